@@ -1,0 +1,68 @@
+// Headless modes: each parses its own options and runs through the same logic as the window.
+#include "command_line.h"
+#include "interfacebox.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace interfacebox;
+
+namespace {
+int listPorts() {
+    const std::string names = ListSerialPorts();
+    std::size_t start = 0;
+    while (start < names.size()) {
+        auto comma = names.find(',', start);
+        if (comma == std::string::npos)
+            comma = names.size();
+        std::printf("%s\n", names.substr(start, comma - start).c_str());
+        start = comma + 1;
+    }
+    return 0;
+}
+
+// Connects as the connect button does and prints what the button would show.
+int probe(const std::string& port) {
+    LoadHardwareSettings();
+    const int h = OpenSerialPortFromSettings(port);
+    FlushSerialInput();
+    ReadDigitalInputs();
+    const bool answered = IsConnected();
+    std::string message = " Keine Verbindung.";
+    if (h != 0 && answered)
+        message = " Hardware an " + port + " verhält sich wie ein " + IdentifyDevice();
+    if (h != 0 && !answered)
+        message = " Hardware an " + port + " nicht erkannt, nur Simulationswerte.";
+    std::printf("%s\n", message.c_str());
+    if (!answered) {
+        CloseSerialPort();
+        ShutdownHardware();
+        return 1;
+    }
+    const RawValue a = ReadAnalogInput(1);
+    const RawValue b = ReadAnalogInput(2);
+    const RawValue d = ReadDigitalInputs();
+    std::printf("A=%d (%.2f V) B=%d (%.2f V) DIN=%d\n", a, a / 51.0, b, b / 51.0, d);
+    const bool stillThere = a >= 0 && b >= 0 && d >= 0;
+    ShutdownHardware();
+    return stillThere ? 0 : 1;
+}
+} // namespace
+
+std::optional<int> RunCommandLine(int argc, char** argv) {
+    if (argc < 2)
+        return std::nullopt;
+    const std::string mode = argv[1];
+    if (mode == "--list-ports")
+        return listPorts();
+    if (mode == "--probe") {
+        if (argc < 3) {
+            std::fprintf(stderr, "Aufruf: tessaro --probe PORT\n");
+            return 2;
+        }
+        return probe(argv[2]);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,141 @@
+// Connection control on page 1: the port list, connecting and identifying a box, dropping
+// back to simulation, the blinker and the I2C presence labels.
+#include "colors.h"
+#include "interfacebox.h"
+#include "overview_page.h"
+
+#include <QMessageBox>
+
+using namespace interfacebox;
+
+void OverviewPage::buildConnectionControls() {
+    NoHard = new QPushButton(QStringLiteral("Seriell &trennen"), this);
+    NoHard->setGeometry(5, 272, 205, 24);
+    NoHard->setToolTip(QStringLiteral("Trennt sofort und wechselt in den Simulations-Betrieb"));
+    Button1 = new QPushButton(QStringLiteral("Seriell &verbinden"), this);
+    Button1->setGeometry(221, 272, 205, 24);
+    Button1->setDefault(true);
+    Button1->setAutoDefault(true);
+    Button1->setEnabled(false);
+    Button1->setToolTip(QStringLiteral(
+        "Verbindet mit ausgewälter Schnittstelle und\r\nversucht Kommunikation mit der "
+        "Hardware.\r\n\r\nStrg: für echtes Quintor- oder SIOS-Interface"));
+    Shape1 = new TShape(this);
+    Shape1->setGeometry(395, 304, 30, 10);
+    Shape1->setPen(colors::buttonHighlight(), 2);
+    Shape1->setBrushColor(colors::gradientActiveCaption());
+    Label9 = new QLabel(QStringLiteral("Schnittstellen:"), this);
+    Label9->move(220, 320);
+    Label14 = new QLabel(QStringLiteral("Seriell"), this);
+    Label14->move(328, 320);
+    ListBoxCOM = new QListWidget(this);
+    ListBoxCOM->setGeometry(328, 338, 97, 79);
+    ListBoxCOM->setSortingEnabled(true);
+    ListBoxCOM->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox2 = new QListWidget(this);
+    ListBox2->setSortingEnabled(true);
+    ListBox2->hide();
+    const struct { QLabel** field; int y; const char* text; } i2cLabels[] = {
+        {&i2cADDA, 344, "I²C AD/DA"}, {&i2cDIN, 360, "I²C Eingänge"},
+        {&i2cDOUT, 376, "I²C Ausgänge"}, {&i2cLCD, 392, "I²C LCD-Display"}};
+    for (const auto& l : i2cLabels) {
+        auto* lbl = new QLabel(QString::fromUtf8(l.text), this);
+        lbl->move(220, l.y);
+        QPalette pal = lbl->palette();
+        pal.setColor(QPalette::WindowText, colors::red());
+        lbl->setPalette(pal);
+        lbl->hide();
+        *l.field = lbl;
+    }
+    TimerCOM = new QTimer(this);
+    TimerCOM->setInterval(1000);
+    connect(TimerCOM, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(NoHard, &QPushButton::clicked, this, [this] { NoHardClick(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ListBoxCOM, &QListWidget::itemSelectionChanged, this,
+            [this] { ListBox1SelectionChange(); });
+    showMessage = [this](const QString& text) { QMessageBox::information(this, QString(), text); };
+}
+
+void OverviewPage::SetPortListHint() {
+    ListBoxCOM->setToolTip(QStringLiteral("LINUX erfordert evtl. Freigabe durch z. B.\n\nsudo "
+                                          "usermod -aG dialout <Benutzername>\nund "
+                                          "anschließendem LogOut/LogIn"));
+}
+
+void OverviewPage::Button1Click() {
+    Timer2->stop();
+    QString message = QStringLiteral(" Keine Verbindung.");
+    const QList<QListWidgetItem*> selected = ListBoxCOM->selectedItems();
+    const QString port = selected.isEmpty() ? QString() : selected.first()->text();
+    int h = 0;
+    if (ctrlHeld && ctrlHeld()) {
+        if (showMessage)
+            showMessage(port + QStringLiteral(":19200,8,N,2"));
+        h = OpenSerialPort(port.toStdString(), 19200, 8, 2);
+    } else {
+        h = OpenSerialPortFromSettings(port.toStdString());
+    }
+    FlushSerialInput();
+    ReadDigitalInputs();
+    const bool answered = IsConnected();
+    if (h != 0 && answered)
+        message = QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ") +
+                  QString::fromStdString(IdentifyDevice());
+    if (h != 0 && !answered)
+        message = QStringLiteral(" Hardware an ") + port +
+                  QStringLiteral(" nicht erkannt, nur Simulationswerte.");
+    if (showStatus)
+        showStatus(message);
+    if (!answered)
+        CloseSerialPort();
+    TrackBarDACChange();
+    if (answered)
+        WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
+    CheckBoxNeedle->setChecked(answered);
+    if (!CheckBoxAUTO->isChecked())
+        Timer2->start();
+}
+
+void OverviewPage::NoHardClick() {
+    CloseSerialPort();
+    CheckBoxNeedle->setChecked(IsConnected());
+    if (showStatus)
+        showStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+}
+
+void OverviewPage::Timer1Timer() {
+    Shape1->setBrushColor(Shape1->brushColor() == colors::gradientActiveCaption()
+                              ? colors::grayText()
+                              : colors::gradientActiveCaption());
+    Button2Click();
+    Button1->setEnabled(!ListBoxCOM->selectedItems().isEmpty());
+    i2cADDA->setVisible(I2CAnalogPresent());
+    std::uint8_t byte = 0;
+    I2CSelectDevice(I2CAddressDout());
+    i2cDOUT->setVisible(I2CRead(&byte, 1) >= 0);
+    I2CSelectDevice(I2CAddressDin());
+    i2cDIN->setVisible(!IsConnected() && I2CRead(&byte, 1) >= 0);
+    I2CSelectDevice(I2CAddressLcd());
+    i2cLCD->setVisible(I2CRead(&byte, 1) >= 0);
+}
+
+void OverviewPage::Button2Click() {
+    const QString names = QString::fromStdString(ListSerialPorts());
+    ListBox2->clear();
+    if (!names.isEmpty())
+        ListBox2->addItems(names.split(QLatin1Char(',')));
+    const int b = ListBoxCOM->count();
+    const int c = ListBox2->count();
+    if (b != c) {
+        ListBoxCOM->clear();
+        for (int i = 0; i < c; ++i)
+            ListBoxCOM->addItem(ListBox2->item(i)->text());
+    }
+    if ((b == 0 || b != c) && c > 0)
+        ListBoxCOM->setCurrentRow(0);
+}
+
+void OverviewPage::ListBox1SelectionChange() {
+    Button1->setEnabled(!ListBoxCOM->selectedItems().isEmpty());
+}

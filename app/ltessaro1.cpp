@@ -1,0 +1,138 @@
+// The main window: pages, status bar, menu, start-up order, page-change rules, shutdown.
+#include "ltessaro1.h"
+#include "colors.h"
+#include "interfacebox.h"
+
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QSysInfo>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace interfacebox;
+
+namespace {
+QWidget* page(QTabWidget* tabs, const QString& caption) {
+    auto* w = new QWidget;
+    tabs->addTab(w, caption);
+    return w;
+}
+} // namespace
+
+QString TForm1::homePageUrl() { return QStringLiteral("https://tessaro-nexilo.example.org"); }
+
+TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral(" Tessaro Nexilo"));
+    setAcceptDrops(true);
+    resize(437, 475);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setFixedHeight(20);
+    statusLabel = new QLabel(QStringLiteral(
+        " Version für simuliertes Quintor: Arduino, Pi Pico RP2040, DigiSpark"));
+    StatusBar1->addWidget(statusLabel, 1);
+    setStatusBar(StatusBar1);
+
+    MenuItem2 = menuBar()->addMenu(QStringLiteral("Programm-&Menü"));
+    MenuItem2->menuAction()->setVisible(false);
+
+    PageControl1 = new QTabWidget(this);
+    setCentralWidget(PageControl1);
+    TabSheet1 = page(PageControl1, QStringLiteral("&Tessaro"));
+    overview = new OverviewPage;
+    PageControl1->addTab(overview, QStringLiteral("&Ein-/Ausgänge"));
+    TabSheet3 = page(PageControl1, QStringLiteral("T&Y-Schreiber"));
+    TabSheet4 = page(PageControl1, QStringLiteral("&XY-Schreiber"));
+    TabSheet5 = page(PageControl1, QStringLiteral("&Bit-Schreiber"));
+    TabSheet6 = page(PageControl1, QStringLiteral("&Programm"));
+    buildStartPage();
+
+    overview->showStatus = [this](const QString& text) { setStatusText(text); };
+
+    FormCreate(arguments);
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            [this](int index) { PageControl1Change(index); });
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::buildStartPage() {
+    auto* layout = new QVBoxLayout(TabSheet1);
+    Label3 = new QLabel(QStringLiteral("Tessaro"));
+    QFont f3(QStringLiteral("Arial"));
+    f3.setPixelSize(96);
+    f3.setBold(true);
+    f3.setItalic(true);
+    Label3->setFont(f3);
+    Label3->setAlignment(Qt::AlignCenter);
+    QPalette highlightText = Label3->palette();
+    highlightText.setColor(QPalette::WindowText, colors::highlight());
+    Label3->setPalette(highlightText);
+    Label11 = new QLabel(QStringLiteral("Nexilo Edition"));
+    QFont f11 = font();
+    f11.setPixelSize(61);
+    f11.setBold(true);
+    f11.setItalic(true);
+    Label11->setFont(f11);
+    Label11->setAlignment(Qt::AlignCenter);
+    Label11->setWordWrap(true);
+    Label11->setFixedWidth(420);
+    Label11->setPalette(highlightText);
+    dmemo = new QPlainTextEdit(QStringLiteral("Debugger Hex-Loader"));
+    dmemo->setFont(QFont(QStringLiteral("Monospace")));
+    dmemo->hide();
+    Button3 = new QPushButton(QStringLiteral("&Arduino Uno R3 einmalig einrichten"));
+    LabelVersion = new QLabel;
+    LabelVersion->setAlignment(Qt::AlignCenter);
+    Label10 = new QLabel(QStringLiteral("<a href=\"%1\">tessaro-nexilo.example.org</a>")
+                             .arg(homePageUrl()));
+    Label10->setAlignment(Qt::AlignCenter);
+    Label10->setCursor(Qt::PointingHandCursor);
+    Label10->setToolTip(QStringLiteral("Zur Homepage von Tessaro"));
+    Label10->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    connect(Label10, &QLabel::linkActivated, this, [this] { Label10Click(); });
+    layout->addWidget(Label3);
+    layout->addWidget(Label11, 0, Qt::AlignHCenter);
+    layout->addWidget(dmemo);
+    layout->addStretch();
+    layout->addWidget(Button3, 0, Qt::AlignHCenter);
+    layout->addWidget(LabelVersion);
+    layout->addWidget(Label10);
+}
+
+void TForm1::FormCreate(const QStringList& arguments) {
+    Q_UNUSED(arguments);
+    overview->CreateMeters();                                     // step 1
+    overview->SetPortListHint();                                  // step 5
+    LabelVersion->setText(                                        // step 9
+        QStringLiteral("Version 1.8 (beta) - Multiplattform - © Tessaro-Entwicklerteam\r"
+                       "2022/04/28 - Qt %1 - GCC %2 - OS %3-%4")
+            .arg(QString::fromLatin1(qVersion()), QStringLiteral(__VERSION__),
+                 QSysInfo::currentCpuArchitecture(), QStringLiteral("Linux")));
+    PageControl1->setCurrentIndex(1);
+    const QWidget* p1 = overview->Panel1;
+    const QWidget* p2 = overview->Panel2;
+    resize(p2->x() + p2->width() + 3 * p1->x() + 4, height()); // step 11
+    update();                                                   // step 12
+    LoadHardwareSettings();                                     // step 13
+    PageControl1Change(PageControl1->currentIndex());
+    overview->TimerCOM->start();
+}
+
+void TForm1::FormDestroy() {
+    CloseSerialPort();
+    ShutdownHardware();
+}
+
+void TForm1::PageControl1Change(int index) {
+    overview->ApplyPollRule(index == 1); // rule 1
+    overview->ToggleBoxSet();            // rule 3
+    MenuItem2->menuAction()->setVisible(index == 5); // rule 4
+}
+
+void TForm1::NoHardClick() { overview->NoHardClick(); }
+
+void TForm1::setStatusText(const QString& text) { statusLabel->setText(text); }
+QString TForm1::statusText() const { return statusLabel->text(); }
+
+void TForm1::Label10Click() { QDesktopServices::openUrl(QUrl(homePageUrl())); }

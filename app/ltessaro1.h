@@ -1,0 +1,45 @@
+// TForm1: the main window and composition root. Owns the pages, runs the start-up steps
+// and the page-change rules in their fixed order, and wires the few cross-page calls.
+#pragma once
+
+#include "overview_page.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void PageControl1Change(int index);
+    void NoHardClick();
+    void setStatusText(const QString& text);
+    QString statusText() const;
+    double CountsPerVolt() const { return overview->CountsPerVolt(); }
+
+    QTabWidget* PageControl1;
+    QWidget *TabSheet1, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
+    OverviewPage* overview; // TabSheet2
+    QStatusBar* StatusBar1;
+    QLabel* statusLabel;
+    QMenu* MenuItem2; // "Programm-&Menü", shown on the program page only
+    // Start page.
+    QLabel *Label3, *Label11, *LabelVersion, *Label10;
+    QPlainTextEdit* dmemo;
+    QPushButton* Button3;
+
+    static QString homePageUrl();
+
+private:
+    void FormCreate(const QStringList& arguments);
+    void FormDestroy();
+    void buildStartPage();
+    void Label10Click();
+};

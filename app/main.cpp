@@ -1,0 +1,18 @@
+// Tessaro: starts a headless mode when the arguments ask for one, otherwise the window.
+#include "command_line.h"
+#include "ltessaro1.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    if (auto code = RunCommandLine(argc, argv))
+        return *code;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessaro"));
+    QFont base = QApplication::font();
+    base.setPixelSize(11);
+    QApplication::setFont(base);
+    TForm1 window(QApplication::arguments());
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,88 @@
+// Page 1, "&Ein-/Ausgänge": meters, input indicators, output toggles, the analog-output
+// slider, options, and the connection controls (port list, connect, disconnect, I2C labels).
+#pragma once
+
+#include "amm.h"
+#include "shape.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+class OverviewPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit OverviewPage(QWidget* parent = nullptr);
+
+    // Start-up steps that belong to this page.
+    void CreateMeters();      // step 1
+    void SetPortListHint();   // step 5
+
+    // Called by the window and by other pages.
+    void NoHardClick();
+    void Button1Click();
+    void ToggleBoxSet();
+    int ToggleBoxGet() const;
+    void TrackBarDACChange();
+    void Timer2Timer();
+    void Timer1Timer();
+    void Button2Click();
+    void AnalClick();
+    void ApplyPollRule(bool onOverviewPage); // page-change rule 1
+    double CountsPerVolt() const { return m_countsPerVolt; }
+
+    // Hooks the window sets: status bar text, and what the range switch changes elsewhere.
+    std::function<void(const QString&)> showStatus;
+    std::function<void(bool threeVolt)> rangeChanged;
+
+    // Controls, named as in the window design.
+    QLabel *LabelE1, *LabelE2, *Label6, *Label7, *LabelIN, *LabelOUT, *Label13, *Label5, *Label8;
+    QCheckBox* CheckBox2;
+    QFrame *Panel1, *Panel2, *Panel3, *PanelIN, *PanelOUT, *PanelAOUT, *PanelIN1;
+    TAnal* Anal1 = nullptr;
+    TAnal* Anal2 = nullptr;
+    TAnal* Anal3 = nullptr;
+    std::array<TShape*, 8> InputShapes{};        // index = bit (Shape2 .. Shape9)
+    std::array<QPushButton*, 8> ToggleBoxes{};   // index = bit (ToggleBox0 .. ToggleBox7)
+    QSlider* TrackBarDAC;
+    QCheckBox *CheckBoxNeedle, *CheckBoxX10, *CheckBoxAUTO;
+    TShape* Shape10;
+    // Connection controls.
+    QPushButton *NoHard, *Button1;
+    TShape* Shape1;
+    QLabel *Label9, *Label14;
+    QListWidget* ListBoxCOM;
+    QListWidget* ListBox2; // hidden, sorted scratch list
+    QLabel *i2cADDA, *i2cDIN, *i2cDOUT, *i2cLCD;
+    QTimer* Timer2;
+    QTimer* TimerCOM;
+
+    // The Ctrl key at the moment of a click; replaceable for tests.
+    std::function<bool()> ctrlHeld;
+    // Shows the Ctrl-connect message box; replaceable for tests.
+    std::function<void(const QString&)> showMessage;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildConnectionControls();
+    void CheckBox2Change();
+    void CheckBoxNeedleChange();
+    void CheckBoxAUTOChange();
+    void ToggleBoxClick(QPushButton* sender);
+    void TrackBarDACMouseWheel(int delta);
+    void ListBox1SelectionChange();
+    void setToggleCaptionColour(QPushButton* toggle);
+    bool m_onOverviewPage = true;
+    double m_countsPerVolt = 51.0;
+};
+
+// "0.00": at least one digit, exactly two decimals, a decimal point in every locale.
+QString FormatVolts(double volts);

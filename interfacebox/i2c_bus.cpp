@@ -1,0 +1,68 @@
+// Linux i2c-dev access and the module's bus primitives.
+#include "i2c_bus.h"
+#include "interfacebox.h"
+
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace interfacebox {
+
+LinuxI2cBus::~LinuxI2cBus() { close(); }
+
+bool LinuxI2cBus::open(const std::string& devicePath) {
+    close();
+    m_fd = ::open(devicePath.c_str(), O_RDWR | O_CLOEXEC);
+    return m_fd >= 0;
+}
+
+void LinuxI2cBus::close() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool LinuxI2cBus::select(std::uint8_t address) {
+    return m_fd >= 0 && ::ioctl(m_fd, I2C_SLAVE, static_cast<unsigned long>(address)) >= 0;
+}
+
+bool LinuxI2cBus::write(const std::uint8_t* bytes, int count) {
+    return m_fd >= 0 && ::write(m_fd, bytes, static_cast<size_t>(count)) == count;
+}
+
+int LinuxI2cBus::read(std::uint8_t* buffer, int count) {
+    if (m_fd < 0)
+        return -1;
+    auto n = ::read(m_fd, buffer, static_cast<size_t>(count));
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+namespace {
+std::unique_ptr<I2cBus>& busSlot() {
+    static std::unique_ptr<I2cBus> bus = std::make_unique<LinuxI2cBus>();
+    return bus;
+}
+} // namespace
+
+I2cBus& CurrentI2cBus() { return *busSlot(); }
+
+void SetI2cBus(std::unique_ptr<I2cBus> bus) {
+    busSlot() = bus ? std::move(bus) : std::make_unique<LinuxI2cBus>();
+}
+
+I2cAddresses& i2cAddresses() {
+    static I2cAddresses addresses;
+    return addresses;
+}
+
+void I2COpenBus() { CurrentI2cBus().open(i2cAddresses().busPath); }
+void I2CCloseBus() { CurrentI2cBus().close(); }
+void I2CSelectDevice(std::uint8_t address) { CurrentI2cBus().select(address); }
+void I2CWrite(const std::uint8_t* bytes, int count) { CurrentI2cBus().write(bytes, count); }
+int I2CRead(std::uint8_t* buffer, int count) { return CurrentI2cBus().read(buffer, count); }
+std::uint8_t I2CAddressLcd() { return i2cAddresses().lcd; }
+std::uint8_t I2CAddressDin() { return i2cAddresses().din; }
+std::uint8_t I2CAddressDout() { return i2cAddresses().dout; }
+
+} // namespace interfacebox

@@ -1,0 +1,41 @@
+// The I2C bus seam: the Linux i2c-dev bus in the program, a fake bus with chip models in tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace interfacebox {
+
+class I2cBus {
+public:
+    virtual ~I2cBus() = default;
+    virtual bool open(const std::string& devicePath) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Each returns the system call's outcome: false / -1 on failure.
+    virtual bool select(std::uint8_t address) = 0;
+    virtual bool write(const std::uint8_t* bytes, int count) = 0;
+    virtual int read(std::uint8_t* buffer, int count) = 0;
+};
+
+// /dev/i2c-N through ioctl(I2C_SLAVE) and plain read/write.
+class LinuxI2cBus : public I2cBus {
+public:
+    ~LinuxI2cBus() override;
+    bool open(const std::string& devicePath) override;
+    void close() override;
+    bool isOpen() const override { return m_fd >= 0; }
+    bool select(std::uint8_t address) override;
+    bool write(const std::uint8_t* bytes, int count) override;
+    int read(std::uint8_t* buffer, int count) override;
+
+private:
+    int m_fd = -1;
+};
+
+// The bus the module uses; replacing it closes nothing (tests own their fake).
+I2cBus& CurrentI2cBus();
+void SetI2cBus(std::unique_ptr<I2cBus> bus); // nullptr restores a fresh LinuxI2cBus
+
+} // namespace interfacebox

@@ -1,0 +1,105 @@
+// The device layer: the only code that touches hardware. Plain functions over one
+// process-wide state; each read decides its source anew (serial box, I2C chips, simulation).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace interfacebox {
+
+// One channel reading: 0..255 normally, up to 314 from an ADS1115, -1 when the box did not answer.
+using RawValue = std::int32_t;
+
+// --- serial link and protocol ---------------------------------------------------------------
+int OpenSerialPort(const std::string& portName, int baud, int dataBits, int stopBits);
+int OpenSerialPortFromSettings(const std::string& portName);
+void CloseSerialPort();
+void FlushSerialInput();
+void FlushSerialOutput();
+void SendByte(std::uint8_t value);
+int ReceiveByte();
+bool IsConnected();
+std::string IdentifyDevice();
+
+RawValue ReadAnalogInput(int channel);
+RawValue ReadDigitalInputs();
+void WriteDigitalOutputs(std::uint8_t value);
+void WriteAnalogOutput(std::uint8_t value);
+std::uint8_t LastDigitalOutputs();
+std::uint8_t LastDigitalInputs();
+std::uint8_t LastAnalogOutput();
+
+void SetSimulationFactor(double factor);
+void DropConnectionOnError(int value);
+
+void StopwatchReset();
+std::int32_t StopwatchElapsed();
+
+void LoadHardwareSettings();
+void ShutdownHardware();
+
+// Modem lines of the open port, used to reset an Arduino into its bootloader.
+// Returns false where the line does not exist (a pseudo-terminal has none).
+bool SetDtr(bool on);
+bool SetRts(bool on);
+
+// Serial handle (descriptor, 0 = none, -1 after a failed open) and link handle, for tests
+// and for callers that need to know whether a port is open.
+int SerialHandle();
+int SerialLinkHandle();
+
+// --- settings held by the module (defaults; the settings file may change them) ---------------
+struct SerialSettings {
+    int baudRate = 9600;
+    int dataBits = 8;
+    int stopBits = 1;
+};
+struct CommandCodes {
+    std::uint8_t ain1 = 60;
+    std::uint8_t ain2 = 58;
+    std::uint8_t din = 211;
+    std::uint8_t dout = 81;
+    std::uint8_t aout = 64;
+};
+SerialSettings& serialSettings();
+CommandCodes& commandCodes();
+
+// --- I2C bus and chips -------------------------------------------------------------------------
+struct I2cAddresses {
+    std::uint8_t ads1115 = 0x49;
+    std::uint8_t adc = 0x48;
+    std::uint8_t dac = 0x48;
+    std::uint8_t dout = 0x26;
+    std::uint8_t din = 0x25;
+    std::uint8_t lcd = 0x27;
+    std::uint8_t bh1750 = 0x23;
+    std::string busPath = "/dev/i2c-1";
+};
+I2cAddresses& i2cAddresses();
+
+void I2COpenBus();
+void I2CCloseBus();
+void I2CSelectDevice(std::uint8_t address);
+void I2CWrite(const std::uint8_t* bytes, int count);
+int I2CRead(std::uint8_t* buffer, int count);
+std::uint8_t I2CAddressLcd();
+std::uint8_t I2CAddressDin();
+std::uint8_t I2CAddressDout();
+bool I2CAnalogPresent();
+
+// --- character display (HD44780 behind a PCF8574) ----------------------------------------------
+void LcdStrobe(std::uint8_t value);
+void LcdWriteByte(std::uint8_t value, std::uint8_t registerSelect);
+void LcdCommand(std::uint8_t instruction);
+void LcdWriteText(const std::string& text);
+void LcdGotoXY(int column, int row);
+void LcdWriteAt(int column, int row, const std::string& text);
+void LcdHome();
+void LcdClear();
+void LcdBacklight(bool on);
+void LcdOff();
+
+// --- serial port discovery ---------------------------------------------------------------------
+std::string ListSerialPorts();
+
+} // namespace interfacebox

@@ -1,0 +1,80 @@
+// HD44780 character display behind a PCF8574 backpack, driven in 4-bit mode. The display's
+// address is the bus's resting target, so nothing here selects it.
+#include "clock.h"
+#include "interfacebox.h"
+
+#include <array>
+#include <utility>
+
+namespace interfacebox {
+namespace {
+std::uint8_t backlightBit = 0;
+constexpr std::uint8_t kEnable = 0x04;
+
+void writeExpander(std::uint8_t value) { I2CWrite(&value, 1); }
+
+std::string replaceCharacters(std::string text) {
+    static const std::array<std::pair<const char*, char>, 9> replacements{{
+        {"ü", '\xF5'}, {"Ü", '\xF5'}, {"ä", '\xE1'}, {"Ä", '\xE1'}, {"ö", '\xEF'},
+        {"Ö", '\xEF'}, {"ß", '\xE2'}, {"°", '\xDF'}, {"µ", '\xE4'},
+    }};
+    for (const auto& [from, to] : replacements) {
+        const std::string needle(from);
+        for (auto pos = text.find(needle); pos != std::string::npos;
+             pos = text.find(needle, pos + 1))
+            text.replace(pos, needle.size(), 1, to);
+    }
+    return text;
+}
+} // namespace
+
+void LcdStrobe(std::uint8_t value) {
+    writeExpander(static_cast<std::uint8_t>(value | kEnable | backlightBit));
+    SleepMs(1);
+    writeExpander(static_cast<std::uint8_t>((value & ~kEnable) | backlightBit));
+    SleepMs(1);
+}
+
+void LcdWriteByte(std::uint8_t value, std::uint8_t registerSelect) {
+    LcdStrobe(static_cast<std::uint8_t>(registerSelect | (value & 0xF0)));
+    LcdStrobe(static_cast<std::uint8_t>(registerSelect | ((value << 4) & 0xF0)));
+}
+
+void LcdCommand(std::uint8_t instruction) { LcdWriteByte(instruction, 0); }
+
+void LcdWriteText(const std::string& text) {
+    for (char c : replaceCharacters(text))
+        LcdWriteByte(static_cast<std::uint8_t>(c), 1);
+}
+
+void LcdGotoXY(int column, int row) {
+    static constexpr std::uint8_t rowStart[4] = {0x00, 0x40, 0x14, 0x54};
+    const int r = ((row % 4) + 4) % 4;
+    LcdCommand(static_cast<std::uint8_t>(0x80 + column + rowStart[r]));
+}
+
+void LcdWriteAt(int column, int row, const std::string& text) {
+    LcdGotoXY(column, row);
+    LcdWriteText(text);
+}
+
+void LcdHome() { LcdCommand(0x02); }
+
+void LcdClear() {
+    LcdCommand(0x01);
+    SleepMs(10);
+    LcdHome();
+    SleepMs(2);
+}
+
+void LcdBacklight(bool on) {
+    backlightBit = on ? 0x08 : 0;
+    writeExpander(backlightBit);
+}
+
+void LcdOff() {
+    LcdClear();
+    LcdBacklight(false);
+}
+
+} // namespace interfacebox

@@ -1,0 +1,163 @@
+// The serial link: a thin termios wrapper (raw block, one-byte writes, one-byte reads with a
+// total timeout, queue flushes, modem lines) and the module's serial state.
+#include "clock.h"
+#include "interfacebox.h"
+#include "serial_state.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace interfacebox {
+
+SerialState& serialState() {
+    static SerialState state;
+    return state;
+}
+
+SerialSettings& serialSettings() {
+    static SerialSettings settings;
+    return settings;
+}
+
+namespace {
+speed_t speedCode(int baud) {
+    switch (baud) {
+    case 50: return B50;
+    case 75: return B75;
+    case 110: return B110;
+    case 134: return B134;
+    case 150: return B150;
+    case 200: return B200;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 1800: return B1800;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    default: return B9600;
+    }
+}
+
+tcflag_t sizeFlag(int dataBits) {
+    switch (dataBits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+    }
+}
+
+void configureLine(int fd, int baud, int dataBits, int stopBits) {
+    // All zero but the control flags: raw, no echo, no translation, no flow control, and
+    // reads that return at once (VMIN = VTIME = 0).
+    termios tio{};
+    const speed_t speed = speedCode(baud);
+    tio.c_cflag = speed | CREAD | CLOCAL | sizeFlag(dataBits) | (stopBits == 2 ? CSTOPB : 0);
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    tcflush(fd, TCIOFLUSH);
+    tcsetattr(fd, TCSANOW, &tio);
+}
+
+bool modemLine(int bit, bool on) {
+    const int fd = serialState().handle;
+    if (fd <= 0)
+        return false;
+    return ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+} // namespace
+
+int OpenSerialPort(const std::string& portName, int baud, int dataBits, int stopBits) {
+    const std::string path = "/dev/" + portName;
+    CloseSerialPort();
+    SerialState& s = serialState();
+    s.handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (s.handle < 1)
+        return 0;
+    configureLine(s.handle, baud, dataBits, stopBits);
+    s.linkHandle = s.handle;
+    FlushSerialOutput();
+    FlushSerialInput();
+    return s.handle;
+}
+
+int OpenSerialPortFromSettings(const std::string& portName) {
+    const SerialSettings& cfg = serialSettings();
+    return OpenSerialPort(portName, cfg.baudRate, cfg.dataBits, cfg.stopBits);
+}
+
+void CloseSerialPort() {
+    SerialState& s = serialState();
+    if (s.handle > 0)
+        ::close(s.handle);
+    s.handle = 0;
+    s.linkHandle = 0;
+    s.connected = false;
+}
+
+void FlushSerialInput() {
+    if (serialState().handle > 0)
+        tcflush(serialState().handle, TCIFLUSH);
+}
+
+void FlushSerialOutput() {
+    if (serialState().handle > 0)
+        tcflush(serialState().handle, TCOFLUSH);
+}
+
+void SendByte(std::uint8_t value) {
+    const int fd = serialState().handle;
+    if (fd <= 0)
+        return;
+    while (::write(fd, &value, 1) < 0 && errno == EINTR) {
+    }
+}
+
+int ReceiveByte() {
+    SleepMs(5);
+    const int fd = serialState().handle;
+    if (fd <= 0)
+        return -1;
+    // Real time, not the replaceable tick: a frozen test clock must not stall the wait.
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(500);
+    for (;;) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0)
+            return -1;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || !(p.revents & POLLIN))
+            return -1; // timeout, hang-up or error
+        std::uint8_t byte = 0;
+        const auto n = ::read(fd, &byte, 1);
+        if (n == 1)
+            return byte;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return -1; // end of file or error
+    }
+}
+
+bool SetDtr(bool on) { return modemLine(TIOCM_DTR, on); }
+bool SetRts(bool on) { return modemLine(TIOCM_RTS, on); }
+
+bool IsConnected() { return serialState().connected; }
+int SerialHandle() { return serialState().handle; }
+int SerialLinkHandle() { return serialState().linkHandle; }
+
+} // namespace interfacebox
