@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QMenuBar>
 #include <QSysInfo>
+#include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -37,6 +38,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     MenuItem2->menuAction()->setVisible(false);
 
     PageControl1 = new QTabWidget(this);
+    // Six tabs are wider than the start-up width; scroll them rather than widen the window.
+    PageControl1->setUsesScrollButtons(true);
+    PageControl1->tabBar()->setExpanding(false);
     setCentralWidget(PageControl1);
     TabSheet1 = page(PageControl1, QStringLiteral("&Tessaro"));
     overview = new OverviewPage;
@@ -84,6 +88,7 @@ void TForm1::buildStartPage() {
     Button3 = new QPushButton(QStringLiteral("&Arduino Uno R3 einmalig einrichten"));
     LabelVersion = new QLabel;
     LabelVersion->setAlignment(Qt::AlignCenter);
+    LabelVersion->setWordWrap(true);
     Label10 = new QLabel(QStringLiteral("<a href=\"%1\">tessaro-nexilo.example.org</a>")
                              .arg(homePageUrl()));
     Label10->setAlignment(Qt::AlignCenter);
@@ -105,7 +110,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     overview->CreateMeters();                                     // step 1
     overview->SetPortListHint();                                  // step 5
     LabelVersion->setText(                                        // step 9
-        QStringLiteral("Version 1.8 (beta) - Multiplattform - © Tessaro-Entwicklerteam\r"
+        QStringLiteral("Version 1.8 (beta) - Multiplattform - © Tessaro-Entwicklerteam\n"
                        "2022/04/28 - Qt %1 - GCC %2 - OS %3-%4")
             .arg(QString::fromLatin1(qVersion()), QStringLiteral(__VERSION__),
                  QSysInfo::currentCpuArchitecture(), QStringLiteral("Linux")));
