@@ -80,7 +80,7 @@ void TForm1::buildStartPage() {
     Label11->setFont(f11);
     Label11->setAlignment(Qt::AlignCenter);
     Label11->setWordWrap(true);
-    Label11->setFixedWidth(420);
+    Label11->setMaximumWidth(420);
     Label11->setPalette(highlightText);
     dmemo = new QPlainTextEdit(QStringLiteral("Debugger Hex-Loader"));
     dmemo->setFont(QFont(QStringLiteral("Monospace")));

@@ -50,7 +50,7 @@ QString hexByte(int value) {
 } // namespace
 
 OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(427, 427);
+    resize(427, 427);
     ctrlHeld = [] { return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier); };
 
     LabelE1 = label(this, 5, 14, QStringLiteral("Analog Eingang A"));

@@ -1,0 +1,163 @@
+// The main window and the overview page offscreen: toggles, slider, range switch, poll,
+// page-change rules.
+#include "interfacebox.h"
+#include "ltessaro1.h"
+
+#include <QtTest>
+
+using namespace interfacebox;
+
+class TstOverview : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void startsOnOverviewWithDesignText();
+    void togglesWriteOutputs();
+    void pollFollowsOutputsWrittenElsewhere();
+    void meterClickSwitchesRange();
+    void wheelNotchMovesSliderByOne();
+    void pageChangeRules();
+    void messungenStopFreezesPoll();
+    void simulatedPollShowsVolts();
+    void disconnectInSimulationReports();
+
+private:
+    std::unique_ptr<TForm1> form;
+};
+
+void TstOverview::init() {
+    WriteDigitalOutputs(0);
+    WriteAnalogOutput(0);
+    form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TstOverview::startsOnOverviewWithDesignText() {
+    QCOMPARE(form->PageControl1->currentIndex(), 1);
+    QCOMPARE(form->statusText(),
+             QStringLiteral(" Version für simuliertes Quintor: Arduino, Pi Pico RP2040, DigiSpark"));
+    QCOMPARE(form->width(), 441);
+    QCOMPARE(form->PageControl1->count(), 6);
+    const QStringList captions{"&Tessaro", "&Ein-/Ausgänge", "T&Y-Schreiber",
+                               "&XY-Schreiber", "&Bit-Schreiber", "&Programm"};
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(form->PageControl1->tabText(i), captions[i]);
+    QVERIFY(form->overview->Timer2->isActive());
+    QCOMPARE(form->overview->Timer2->interval(), 50);
+    QVERIFY(form->overview->TimerCOM->isActive());
+    QVERIFY(!form->MenuItem2->menuAction()->isVisible());
+}
+
+void TstOverview::togglesWriteOutputs() {
+    OverviewPage* p = form->overview;
+    QTest::mouseClick(p->ToggleBoxes[0], Qt::LeftButton);
+    QCOMPARE(int(LastDigitalOutputs()), 1);
+    QTest::mouseClick(p->ToggleBoxes[2], Qt::LeftButton);
+    QCOMPARE(int(LastDigitalOutputs()), 5);
+    QCOMPARE(p->LabelOUT->text(), QStringLiteral("5"));
+    QCOMPARE(p->ToggleBoxGet(), 5);
+    QTest::mouseClick(p->ToggleBoxes[0], Qt::LeftButton);
+    QCOMPARE(int(LastDigitalOutputs()), 4);
+}
+
+void TstOverview::pollFollowsOutputsWrittenElsewhere() {
+    OverviewPage* p = form->overview;
+    WriteDigitalOutputs(255); // as a running program would
+    WriteAnalogOutput(77);
+    p->Timer2Timer();
+    for (QPushButton* t : p->ToggleBoxes)
+        QVERIFY(t->isChecked());
+    QCOMPARE(p->LabelOUT->text(), QStringLiteral("255"));
+    QCOMPARE(p->Anal3->Value(), 77);
+}
+
+void TstOverview::meterClickSwitchesRange() {
+    OverviewPage* p = form->overview;
+    QCOMPARE(p->CountsPerVolt(), 51.0);
+    QTest::mouseClick(p->Anal3, Qt::LeftButton, {}, QPoint(50, 50));
+    QVERIFY(p->CheckBox2->isChecked());
+    QCOMPARE(p->Anal1->Scale(), QStringLiteral("0;;;1;;;2;;;3;3.3"));
+    QCOMPARE(p->Anal2->Scale(), QStringLiteral("0;;;1;;;2;;;3;3.3"));
+    QCOMPARE(p->Anal3->Scale(), QStringLiteral("0;1;2;3;4;5"));
+    QCOMPARE(p->CountsPerVolt(), 77.272727273);
+    // The slider at 255 shows 3.30 on the output meter in the 3.3-volt range.
+    p->TrackBarDAC->setValue(255);
+    QCOMPARE(p->Anal3->Caption(), QStringLiteral("3.30"));
+    QTest::mouseClick(p->Anal1, Qt::LeftButton, {}, QPoint(50, 50));
+    QVERIFY(!p->CheckBox2->isChecked());
+    QCOMPARE(p->Anal1->Scale(), QStringLiteral("0;1;2;3;4;5"));
+    QCOMPARE(p->CountsPerVolt(), 51.0);
+    p->TrackBarDAC->setValue(254);
+    p->TrackBarDAC->setValue(255);
+    QCOMPARE(p->Anal3->Caption(), QStringLiteral("5.00"));
+}
+
+void TstOverview::wheelNotchMovesSliderByOne() {
+    OverviewPage* p = form->overview;
+    p->TrackBarDAC->setValue(10);
+    QCOMPARE(int(LastAnalogOutput()), 10);
+    const QPoint at = p->TrackBarDAC->rect().center();
+    QWheelEvent up(at, p->TrackBarDAC->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(p->TrackBarDAC, &up);
+    QCOMPARE(p->TrackBarDAC->value(), 11);
+    QCOMPARE(int(LastAnalogOutput()), 11);
+    QWheelEvent down(at, p->TrackBarDAC->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(p->TrackBarDAC, &down);
+    QCOMPARE(p->TrackBarDAC->value(), 9);
+}
+
+void TstOverview::pageChangeRules() {
+    OverviewPage* p = form->overview;
+    WriteDigitalOutputs(0x81);
+    form->PageControl1->setCurrentIndex(5);
+    QVERIFY(!p->Timer2->isActive());
+    QVERIFY(form->MenuItem2->menuAction()->isVisible());
+    // Rule 3 brought the toggles up to date while leaving page 1.
+    QVERIFY(p->ToggleBoxes[0]->isChecked());
+    QVERIFY(p->ToggleBoxes[7]->isChecked());
+    QVERIFY(!p->ToggleBoxes[3]->isChecked());
+    form->PageControl1->setCurrentIndex(2);
+    QVERIFY(!form->MenuItem2->menuAction()->isVisible());
+    form->PageControl1->setCurrentIndex(1);
+    QVERIFY(p->Timer2->isActive());
+}
+
+void TstOverview::messungenStopFreezesPoll() {
+    OverviewPage* p = form->overview;
+    p->CheckBoxAUTO->setChecked(true);
+    QVERIFY(!p->Timer2->isActive());
+    form->PageControl1->setCurrentIndex(2);
+    form->PageControl1->setCurrentIndex(1);
+    QVERIFY(!p->Timer2->isActive());
+    p->CheckBoxAUTO->setChecked(false);
+    QVERIFY(p->Timer2->isActive());
+}
+
+void TstOverview::simulatedPollShowsVolts() {
+    OverviewPage* p = form->overview;
+    // Meters move along the simulation; corner texts show volts with two decimals.
+    QTRY_VERIFY(p->Anal1->Caption() != QStringLiteral("A-Eingang"));
+    const QRegularExpression volts(QStringLiteral("^\\d\\.\\d\\d$"));
+    QVERIFY(volts.match(p->Anal1->Caption()).hasMatch());
+    QVERIFY(volts.match(p->Anal2->Caption()).hasMatch());
+    QCOMPARE(p->Anal1->Caption(), FormatVolts(p->Anal1->Value() / 51.0));
+    // Without a box the inputs show the bit pattern of input A.
+    const int d = p->LabelIN->text().toInt();
+    for (int bit = 0; bit < 8; ++bit)
+        QCOMPARE(p->InputShapes[bit]->brushColor(),
+                 (d >> bit) & 1 ? QColor(255, 255, 0) : QColor(128, 128, 128));
+    QCOMPARE(p->LabelIN->toolTip(),
+             QStringLiteral("0x%1").arg(d, 2, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"));
+}
+
+void TstOverview::disconnectInSimulationReports() {
+    QTest::mouseClick(form->overview->NoHard, Qt::LeftButton);
+    QCOMPARE(form->statusText(), QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+    QVERIFY(!form->overview->CheckBoxNeedle->isChecked());
+}
+
+QTEST_MAIN(TstOverview)
+#include "tst_overview.moc"
