@@ -83,10 +83,15 @@ int OpenSerialPort(const std::string& portName, int baud, int dataBits, int stop
     const std::string path = "/dev/" + portName;
     CloseSerialPort();
     SerialState& s = serialState();
-    s.handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // A blocking open of a UART waits for carrier detect, which no box raises: open without
+    // waiting, let the line ignore the modem lines (CLOCAL), then make writes blocking again.
+    s.handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (s.handle < 1)
         return 0;
     configureLine(s.handle, baud, dataBits, stopBits);
+    const int flags = ::fcntl(s.handle, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(s.handle, F_SETFL, flags & ~O_NONBLOCK);
     s.linkHandle = s.handle;
     FlushSerialOutput();
     FlushSerialInput();

@@ -1,0 +1,45 @@
+// A program host that records everything a run does, for engine tests.
+#pragma once
+
+#include "program_host.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class FakeProgramHost : public ProgramHost {
+public:
+    std::vector<std::string> output;
+    std::vector<std::string> statuses;
+    std::vector<std::pair<int, std::string>> displayWrites; // row, text
+    int displayClears = 0;
+    std::vector<bool> backlight;
+    std::vector<RecorderKind> recorderToggles;
+    bool ctrl = false;
+    int beeps = 0;
+    std::set<int> selected;
+    std::vector<std::string> errors;
+    int readingFailures = 0;
+
+    void AppendOutputLine(const std::string& text) override { output.push_back(text); }
+    void ClearOutput() override { output.clear(); }
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+    void DisplayWrite(int, int row, const std::string& text) override {
+        displayWrites.emplace_back(row, text);
+    }
+    void DisplayClear() override { ++displayClears; }
+    void DisplayBacklight(bool on) override { backlight.push_back(on); }
+    void ToggleRecorder(RecorderKind kind) override { recorderToggles.push_back(kind); }
+    bool CtrlHeld() override { return ctrl; }
+    void Beep() override { ++beeps; }
+    void SetLineSelected(int line, bool on) override {
+        if (on)
+            selected.insert(line);
+        else
+            selected.erase(line);
+    }
+    void DeselectAllLines() override { selected.clear(); }
+    void ReportError(const std::string& message) override { errors.push_back(message); }
+    void ReadingFailed() override { ++readingFailures; }
+};

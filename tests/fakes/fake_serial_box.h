@@ -1,0 +1,63 @@
+// A scripted interface box on the master side of a pseudo-terminal: the program opens the
+// slave as its serial port, a thread here answers command bytes as a box would.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fakes {
+
+class FakeSerialBox {
+public:
+    FakeSerialBox();
+    ~FakeSerialBox();
+    FakeSerialBox(const FakeSerialBox&) = delete;
+    FakeSerialBox& operator=(const FakeSerialBox&) = delete;
+
+    bool isOpen() const { return m_master >= 0; }
+    // The name the program puts behind "/dev/", e.g. "pts/3".
+    std::string portName() const { return m_portName; }
+    // The test's own descriptor of the slave side, kept open for the box's lifetime so the
+    // terminal survives the program closing its port; tcgetattr on it shows the line settings.
+    int slaveFd() const { return m_slave; }
+
+    // The reply byte to a command; a command without a reply is read and ignored.
+    void setReply(std::uint8_t command, std::uint8_t reply);
+    void clearReply(std::uint8_t command);
+    // Commands whose next byte is their data byte, never a command (default: 81 and 64).
+    void setDataCommands(std::set<std::uint8_t> commands);
+    // A silent box reads everything and answers nothing.
+    void setSilent(bool silent);
+    // Writes a byte towards the program without being asked (a stray reply on the line).
+    void inject(std::uint8_t byte);
+    // Closes the master side: the program's port hangs up, as when a USB adapter is pulled.
+    void vanish();
+
+    // Every byte the box received, in order.
+    std::vector<std::uint8_t> received() const;
+    void clearReceived();
+
+private:
+    void run();
+    void handle(std::uint8_t byte);
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_portName;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::map<std::uint8_t, std::uint8_t> m_replies;
+    std::set<std::uint8_t> m_dataCommands{81, 64};
+    bool m_silent = false;
+    bool m_expectData = false;
+    std::vector<std::uint8_t> m_received;
+};
+
+} // namespace fakes
