@@ -64,19 +64,21 @@ static fakes::Hd44780BackpackModel& installBus(const std::string& path, std::uin
 
 static fakes::FakeI2cBus& currentFake() { return static_cast<fakes::FakeI2cBus&>(CurrentI2cBus()); }
 
+// Every integer setting, in the order of the keys in the file.
+static std::vector<int> allSettings() {
+    const SerialSettings& s = serialSettings();
+    const CommandCodes& c = commandCodes();
+    const I2cAddresses& a = i2cAddresses();
+    return {s.baudRate, s.dataBits, s.stopBits, c.ain1, c.ain2, c.din, c.dout, c.aout,
+            a.ads1115, a.adc, a.dac, a.dout, a.din, a.lcd, a.bh1750};
+}
+
 void TstSettings::withoutFile() {
     auto& display = installBus("/dev/i2c-1", 0x27);
     LoadHardwareSettings();
-    QCOMPARE(serialSettings().baudRate, 9600);
-    QCOMPARE(serialSettings().dataBits, 8);
-    QCOMPARE(serialSettings().stopBits, 1);
-    const CommandCodes& c = commandCodes();
-    QCOMPARE((std::vector<int>{c.ain1, c.ain2, c.din, c.dout, c.aout}),
-             (std::vector<int>{60, 58, 211, 81, 64}));
-    const I2cAddresses& a = i2cAddresses();
-    QCOMPARE((std::vector<int>{a.ads1115, a.adc, a.dac, a.dout, a.din, a.lcd, a.bh1750}),
-             (std::vector<int>{0x49, 0x48, 0x48, 0x26, 0x25, 0x27, 0x23}));
-    QCOMPARE(a.busPath, std::string("/dev/i2c-1"));
+    QCOMPARE(allSettings(), (std::vector<int>{9600, 8, 1, 60, 58, 211, 81, 64, 0x49, 0x48, 0x48,
+                                              0x26, 0x25, 0x27, 0x23}));
+    QCOMPARE(i2cAddresses().busPath, std::string("/dev/i2c-1"));
     QCOMPARE(currentFake().openedPaths(), std::vector<std::string>{"/dev/i2c-1"});
     QCOMPARE(display.rowText(0), std::string("Willkommen bei"));
     QCOMPARE(display.rowText(1), std::string("TessaroNexilo"));
@@ -92,16 +94,9 @@ void TstSettings::everyKey() {
     // Only /dev/i2c-0 opens, and the display sits at the configured address.
     auto& display = installBus("/dev/i2c-0", 62);
     LoadHardwareSettings();
-    QCOMPARE(serialSettings().baudRate, 19200);
-    QCOMPARE(serialSettings().dataBits, 7);
-    QCOMPARE(serialSettings().stopBits, 2);
-    const CommandCodes& c = commandCodes();
-    QCOMPARE((std::vector<int>{c.ain1, c.ain2, c.din, c.dout, c.aout}),
-             (std::vector<int>{1, 2, 3, 4, 5}));
-    const I2cAddresses& a = i2cAddresses();
-    QCOMPARE((std::vector<int>{a.ads1115, a.adc, a.dac, a.dout, a.din, a.lcd, a.bh1750}),
-             (std::vector<int>{6, 7, 8, 9, 10, 62, 12}));
-    QCOMPARE(a.busPath, std::string("/dev/i2c-0"));
+    QCOMPARE(allSettings(),
+             (std::vector<int>{19200, 7, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 62, 12}));
+    QCOMPARE(i2cAddresses().busPath, std::string("/dev/i2c-0"));
     QCOMPARE(currentFake().openedPaths(), std::vector<std::string>{"/dev/i2c-0"});
     QCOMPARE(display.rowText(0), std::string("Willkommen bei"));
     QCOMPARE(display.rowText(1), std::string("TessaroNexilo"));
