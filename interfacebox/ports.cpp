@@ -18,9 +18,12 @@ std::string devRoot = "/dev/";
 
 std::vector<std::string> listEntries(const std::string& prefix) {
     std::vector<std::string> names;
+    // The error-code forms throughout: a directory that changes while it is listed ends the
+    // listing instead of throwing.
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(sysRoot, ec)) {
-        const std::string name = entry.path().filename().string();
+    for (std::filesystem::directory_iterator it(sysRoot, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
         if (name != "." && name != ".." && name.rfind(prefix, 0) == 0)
             names.push_back(name);
     }
