@@ -1,5 +1,6 @@
 // The main window and the overview page offscreen: toggles, slider, range switch, poll,
 // page-change rules.
+#include "fake_i2c_bus.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
 
@@ -20,6 +21,8 @@ private slots:
     void messungenStopFreezesPoll();
     void simulatedPollShowsVolts();
     void disconnectInSimulationReports();
+    void rawReadingInVolts_data();
+    void rawReadingInVolts();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -157,6 +160,36 @@ void TstOverview::disconnectInSimulationReports() {
     QTest::mouseClick(form->overview->NoHard, Qt::LeftButton);
     QCOMPARE(form->statusText(), QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
     QVERIFY(!form->overview->CheckBoxNeedle->isChecked());
+}
+
+void TstOverview::rawReadingInVolts_data() {
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<bool>("threeVolt");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("255 at 5 V") << 255 << false << "5.00";
+    QTest::newRow("255 at 3.3 V") << 255 << true << "3.30";
+    QTest::newRow("51 at 5 V") << 51 << false << "1.00";
+    QTest::newRow("0 at 5 V") << 0 << false << "0.00";
+}
+
+void TstOverview::rawReadingInVolts() {
+    QFETCH(int, raw);
+    QFETCH(bool, threeVolt);
+    QFETCH(QString, shown);
+    // A PCF8591 gives exact raw readings: input A is its fourth byte, input B its first.
+    auto bus = std::make_unique<fakes::FakeI2cBus>();
+    auto& adc = bus->attach<fakes::Pcf8591Model>(0x48);
+    adc.readBytes = {std::uint8_t(raw), 0, 0, std::uint8_t(raw)};
+    SetI2cBus(std::move(bus));
+    I2COpenBus();
+    OverviewPage* p = form->overview;
+    p->Timer2->stop();
+    p->CheckBox2->setChecked(threeVolt);
+    p->Timer2Timer();
+    SetI2cBus(nullptr);
+    QCOMPARE(p->Anal1->Value(), raw);
+    QCOMPARE(p->Anal1->Caption(), shown);
+    QCOMPARE(p->Anal2->Caption(), shown);
 }
 
 QTEST_MAIN(TstOverview)
