@@ -1,0 +1,197 @@
+// The command-line program run: the same loading and the same run as the program page,
+// with a host that writes to the standard streams.
+#include "headless_run.h"
+
+#include "interfacebox.h"
+#include "program_file.h"
+#include "program_run.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+const char* const kUsage =
+    "Aufruf: tessaro --run DATEI.tqx [--port PORT] [--delay POSITION]\n"
+    "  POSITION: 0 bis 7 (Takt 1, 10, 20, 50, 100, 200, 500, 1000 ms; ohne Angabe 5)\n";
+
+void printLine(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+class ConsoleHost : public ProgramHost {
+public:
+    void AppendOutputLine(const std::string& text) override { printLine(stdout, text); }
+    void ClearOutput() override {}
+    void ShowStatus(const std::string& text) override { printLine(stderr, text); }
+    void ToggleRecorder(RecorderKind kind) override {
+        printLine(stderr, std::string(" ") + RecorderCaption(kind) +
+                              " umgeschaltet (ohne Fenster keine Aufzeichnung)");
+    }
+    bool CtrlHeld() override { return false; }
+    void Beep() override {
+        if (isatty(STDERR_FILENO)) {
+            std::fputc('\a', stderr);
+            std::fflush(stderr);
+        }
+    }
+    void SetLineSelected(int, bool) override {}
+    void DeselectAllLines() override {}
+    void ReportError(const std::string& message) override { printLine(stderr, message); }
+    void ReadingFailed() override {
+        printLine(stderr, " Verbindung getrennt, Simulation aktiv.");
+    }
+};
+
+struct Options {
+    std::string file;
+    std::string port;
+    int delay = ProgramRun::kStartPosition;
+};
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--port" && hasValue) {
+            options.port = argv[++i];
+        } else if (arg == "--delay" && hasValue) {
+            const std::string value = argv[++i];
+            if (value.size() != 1 || value[0] < '0' || value[0] > '7')
+                return std::nullopt;
+            options.delay = value[0] - '0';
+        } else if (options.file.empty() && !arg.empty() && arg[0] != '-') {
+            options.file = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.file.empty())
+        return std::nullopt;
+    return options;
+}
+
+// Connects as the connect button does; the run goes on in simulation when no box answers.
+void connectPort(const std::string& port) {
+    using namespace interfacebox;
+    const int handle = OpenSerialPortFromSettings(port);
+    FlushSerialInput();
+    ReadDigitalInputs();
+    std::string message = " Keine Verbindung.";
+    if (handle != 0 && IsConnected())
+        message = " Hardware an " + port + " verhält sich wie ein " + IdentifyDevice();
+    else if (handle != 0)
+        message = " Hardware an " + port + " nicht erkannt, nur Simulationswerte.";
+    printLine(stderr, message);
+    if (!IsConnected())
+        CloseSerialPort();
+}
+
+// SIGINT and SIGTERM end the run through the event loop: the handler only writes the signal
+// number into a socket that the loop watches.
+int signalSocket[2] = {-1, -1};
+
+void onSignal(int signo) {
+    const char byte = static_cast<char>(signo);
+    [[maybe_unused]] const auto written = ::write(signalSocket[0], &byte, 1);
+}
+
+class SignalWatch {
+public:
+    SignalWatch() {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSocket) != 0)
+            return;
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+        notifier = std::make_unique<QSocketNotifier>(signalSocket[1], QSocketNotifier::Read);
+    }
+    ~SignalWatch() {
+        if (!notifier)
+            return;
+        notifier.reset();
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        ::close(signalSocket[0]);
+        ::close(signalSocket[1]);
+        signalSocket[0] = signalSocket[1] = -1;
+    }
+    int take() const {
+        char byte = 0;
+        return ::read(signalSocket[1], &byte, 1) == 1 ? byte : 0;
+    }
+    std::unique_ptr<QSocketNotifier> notifier;
+
+private:
+    struct sigaction m_oldInt {};
+    struct sigaction m_oldTerm {};
+};
+
+int runProgram(const Options& options) {
+    ProgramText text;
+    const LoadResult loaded = LoadProgramFile(QString::fromLocal8Bit(options.file.c_str()), text);
+    if (loaded.status == LoadStatus::ReadError) {
+        printLine(stderr, loaded.error.toStdString());
+        return 2;
+    }
+    if (loaded.status == LoadStatus::Rejected) {
+        printLine(stderr, "Keine Programmdatei: \"" + options.file +
+                              "\" (die erste Zeile beginnt nicht mit \"[Do\").");
+        return 2;
+    }
+    interfacebox::LoadHardwareSettings();
+    if (!options.port.empty())
+        connectPort(options.port);
+
+    ConsoleHost host;
+    ProgramRun run(text, host);
+    run.Slider1Change(options.delay);
+    QEventLoop loop;
+    int exitCode = 0;
+    QObject::connect(&run, &ProgramRun::runningChanged, &loop, [&](bool running) {
+        if (!running)
+            loop.exit(exitCode != 0 ? exitCode : run.interpreter.abortReason().empty() ? 0 : 1);
+    });
+    SignalWatch watch;
+    if (watch.notifier) {
+        QObject::connect(watch.notifier.get(), &QSocketNotifier::activated, &loop, [&] {
+            exitCode = 128 + watch.take();
+            if (run.IsRunning())
+                run.ButtonRUNClick();
+            else
+                loop.exit(exitCode);
+        });
+    }
+    run.ButtonRUNClick();
+    const int code = run.IsRunning() ? loop.exec() : exitCode;
+    interfacebox::ShutdownHardware();
+    return code;
+}
+} // namespace
+
+std::optional<int> RunProgramCommandLine(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) != "--run")
+        return std::nullopt;
+    const auto options = parseOptions(argc, argv);
+    if (!options) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::unique_ptr<QCoreApplication> app;
+    int appArgc = 1;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(appArgc, argv);
+    return runProgram(*options);
+}

@@ -1,0 +1,21 @@
+// Recorder names and the host's default display, which is the device layer's display.
+#include "program_host.h"
+
+#include "interfacebox.h"
+
+const char* RecorderCaption(RecorderKind kind) {
+    switch (kind) {
+    case RecorderKind::TY: return "TY-Schreiber";
+    case RecorderKind::XY: return "XY-Schreiber";
+    case RecorderKind::BIT: return "Bit-Schreiber";
+    }
+    return "";
+}
+
+void ProgramHost::DisplayWrite(int column, int row, const std::string& text) {
+    interfacebox::LcdWriteAt(column, row, text);
+}
+
+void ProgramHost::DisplayClear() { interfacebox::LcdClear(); }
+
+void ProgramHost::DisplayBacklight(bool on) { interfacebox::LcdBacklight(on); }

@@ -1,0 +1,172 @@
+// Program files: header test, dropping the header, line ends, saving byte for byte.
+#include "program_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+using Lines = std::vector<std::string>;
+Q_DECLARE_METATYPE(Lines)
+
+class TstProgramFile : public QObject {
+    Q_OBJECT
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write test file");
+        return path;
+    }
+    static QByteArray readAll(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void savingTheDefaultProgramWritesTwelveLines() {
+        const QString path = m_dir.filePath(QStringLiteral("default.tqx"));
+        QVERIFY(!SaveProgramFile(path, kDefaultProgram));
+        QCOMPARE(readAll(path), QByteArray("[DoIt]\nDatei=\nDatum=\nKlasse=\nInfo=\nDelay=0\n"
+                                           "Version=1.10\nAutor=Norvandt\nLine=10\nPROGRAMM\n"
+                                           " Schreibe Hallo Welt, Analog A = A-Eingang\nENDE.\n"));
+    }
+
+    void parse_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<Lines>("program");
+        const Lines small{"PROGRAMM", " Warte 1.0 Sekunden", "ENDE."};
+        QTest::newRow("saved header") << FormatProgramFile(small) << true << small;
+        QTest::newRow("[Do and any letters") << QByteArray("[Doppelt]\nPROGRAMM\n Warte 1.0 "
+                                                            "Sekunden\nENDE.\n")
+                                              << true << small;
+        QTest::newRow("blank before [DoIt]")
+            << QByteArray(" [DoIt]\nPROGRAMM\nENDE.\n") << false << Lines{};
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[DoIt]\nPROGRAMM\nENDE.\n") << false << Lines{};
+        QTest::newRow("empty file") << QByteArray() << false << Lines{};
+        QTest::newRow("hex file") << QByteArray(":100000000C9434000C943E000C943E000C943E0082\n")
+                                  << false << Lines{};
+        QTest::newRow("lower-case [do") << QByteArray("[doIt]\nPROGRAMM\nENDE.\n") << false
+                                        << Lines{};
+        QTest::newRow("comments and blank lines before PROGRAMM")
+            << QByteArray("[DoIt]\n\n; Kommentar\nirgendwas=1\nPROGRAMM\n Warte 1.0 "
+                          "Sekunden\nENDE.\n")
+            << true << small;
+        QTest::newRow("lower-case and padded PROGRAMM are header")
+            << QByteArray("[DoIt]\nprogramm\nPROGRAMM \n PROGRAMM\nPROGRAMM\nENDE.\n") << true
+            << Lines{"PROGRAMM", "ENDE."};
+        QTest::newRow("lines after ENDE. survive")
+            << QByteArray("[DoIt]\nPROGRAMM\nENDE.\n Schreibe danach\n\nletzte")
+            << true << Lines{"PROGRAMM", "ENDE.", " Schreibe danach", "", "letzte"};
+        QTest::newRow("CR LF") << QByteArray("[DoIt]\r\nPROGRAMM\r\n Warte 1.0 "
+                                             "Sekunden\r\nENDE.\r\n")
+                               << true << small;
+        QTest::newRow("CR only") << QByteArray("[DoIt]\rPROGRAMM\r Warte 1.0 Sekunden\rENDE.\r")
+                                 << true << small;
+        QTest::newRow("empty lines kept between CR LF")
+            << QByteArray("[DoIt]\r\nPROGRAMM\r\n\r\nENDE.\r\n") << true
+            << Lines{"PROGRAMM", "", "ENDE."};
+        QTest::newRow("TAB and umlauts byte for byte")
+            << QByteArray("[DoIt]\nPROGRAMM\n \tAusgänge = 15\nENDE.\n") << true
+            << Lines{"PROGRAMM", " \tAusgänge = 15", "ENDE."};
+        QTest::newRow("no PROGRAMM line gives the empty program")
+            << QByteArray("[DoIt]\nDatei=\nLine=10\n") << true << Lines{"PROGRAMM", "ENDE."};
+        QTest::newRow("header only, no line end") << QByteArray("[Do") << true
+                                                  << Lines{"PROGRAMM", "ENDE."};
+    }
+    void parse() {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, accepted);
+        QFETCH(Lines, program);
+        const QString path = writeFile(QStringLiteral("parse.tqx"), contents);
+        ProgramText text;
+        text.lines = {"PROGRAMM", " Uhr Start", "ENDE."};
+        text.ProgramCounter = 2;
+        text.MarkedLine = 1;
+        const LoadResult result = LoadProgramFile(path, text);
+        QCOMPARE(result.status, accepted ? LoadStatus::Loaded : LoadStatus::Rejected);
+        if (accepted) {
+            QCOMPARE(text.lines, program);
+            QCOMPARE(text.ProgramCounter, 0);
+            QCOMPARE(text.MarkedLine, 0);
+        } else {
+            QCOMPARE(text.lines, (Lines{"PROGRAMM", " Uhr Start", "ENDE."}));
+            QCOMPARE(text.ProgramCounter, 2);
+        }
+    }
+
+    void loadAndSaveRoundTripKeepsEveryByte() {
+        const Lines program{"PROGRAMM", " Wiederhole", " \tAusgang 0 = O",
+                            " \tWenn Eingang 1 = I Dann", " \t\tSignalTon", " \tSonst",
+                            " \tEndeWenn", " Bis Tastendruck", "ENDE.", " nach dem Ende"};
+        const QString path = m_dir.filePath(QStringLiteral("round.tqx"));
+        QVERIFY(!SaveProgramFile(path, program));
+        ProgramText text;
+        QCOMPARE(LoadProgramFile(path, text).status, LoadStatus::Loaded);
+        QCOMPARE(text.lines, program);
+        const QString again = m_dir.filePath(QStringLiteral("again.tqx"));
+        QVERIFY(!SaveProgramFile(again, text.lines));
+        QCOMPARE(readAll(again), readAll(path));
+        QVERIFY(!readAll(path).contains('\r'));
+    }
+
+    void missingFileIsAReadError() {
+        ProgramText text;
+        const LoadResult result =
+            LoadProgramFile(m_dir.filePath(QStringLiteral("fehlt.tqx")), text);
+        QCOMPARE(result.status, LoadStatus::ReadError);
+        QVERIFY(result.error.contains(QStringLiteral("fehlt.tqx")));
+        QCOMPARE(text.lines, kDefaultProgram);
+    }
+
+    void failedSaveKeepsTheOldFile() {
+        // A file-size limit makes the write fail part-way, whatever rights the test has.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("alt.tqx"));
+        QVERIFY(!SaveProgramFile(path, kDefaultProgram));
+        const QByteArray before = readAll(path);
+        Lines longer(40, " Schreibe eine ziemlich lange Zeile, damit die Grenze reicht");
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto error = SaveProgramFile(path, longer);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(error.has_value());
+        QVERIFY(error->contains(QStringLiteral("alt.tqx")));
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("alt.tqx")});
+    }
+
+    void saveIntoAMissingFolderFails() {
+        const QString path = m_dir.filePath(QStringLiteral("gibtsnicht/x.tqx"));
+        QVERIFY(SaveProgramFile(path, kDefaultProgram).has_value());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void displayLineShowsTabsAsFourBlanks_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no tab") << " Uhr Start" << " Uhr Start";
+        QTest::newRow("two tabs") << " \t\tSignalTon" << "         SignalTon";
+        QTest::newRow("tab inside text") << " Schreibe a\tb" << " Schreibe a    b";
+    }
+    void displayLineShowsTabsAsFourBlanks() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdString(DisplayLine(stored.toStdString())), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstProgramFile)
+#include "tst_program_file.moc"
