@@ -34,7 +34,8 @@ private:
     int m_fd = -1;
 };
 
-// The bus the module uses; replacing it closes nothing (tests own their fake).
+// The bus the module uses. Replacing it destroys the previous one (a LinuxI2cBus closes its
+// device).
 I2cBus& CurrentI2cBus();
 void SetI2cBus(std::unique_ptr<I2cBus> bus); // nullptr restores a fresh LinuxI2cBus
 

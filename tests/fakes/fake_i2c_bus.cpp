@@ -7,8 +7,7 @@
 namespace fakes {
 
 bool Pcf8591Model::write(const std::uint8_t* bytes, int count) {
-    if (count >= 1)
-        control = bytes[0];
+    if (count >= 1) control = bytes[0];
     if (count >= 2) {
         analogOutput = bytes[count - 1];
         ++analogOutputWrites;
@@ -34,21 +33,17 @@ int Bh1750Model::read(std::uint8_t* buffer, int count) {
 }
 
 bool Ads1115Model::write(const std::uint8_t* bytes, int count) {
-    if (count < 1)
-        return true;
+    if (count < 1) return true;
     m_pointer = bytes[0] & 0x03;
-    if (count < 3 || m_pointer != 1)
-        return true;
+    if (count < 3 || m_pointer != 1) return true;
     config = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
-    if (!(config & 0x8000))
-        return true;
+    if (!(config & 0x8000)) return true;
     static constexpr double fullScale[8] = {6.144, 4.096, 2.048, 1.024, 0.512, 0.256, 0.256, 0.256};
     static constexpr int positive[8] = {0, 0, 1, 2, 0, 1, 2, 3};
     static constexpr int negative[8] = {1, 3, 3, 3, -1, -1, -1, -1};
     const int mux = (config >> 12) & 0x07;
     double v = volts[static_cast<std::size_t>(positive[mux])];
-    if (negative[mux] >= 0)
-        v -= volts[static_cast<std::size_t>(negative[mux])];
+    if (negative[mux] >= 0) v -= volts[static_cast<std::size_t>(negative[mux])];
     const double counts = std::round(v / fullScale[(config >> 9) & 0x07] * 32768.0);
     conversion = static_cast<std::int16_t>(std::clamp(counts, -32768.0, 32767.0));
     ++conversions;
@@ -103,8 +98,7 @@ std::vector<std::uint8_t> FakeI2cBus::touchedAddresses() const {
 std::vector<std::vector<std::uint8_t>> FakeI2cBus::writesTo(std::uint8_t address) const {
     std::vector<std::vector<std::uint8_t>> writes;
     for (const I2cTransfer& t : m_log)
-        if (t.kind == I2cTransfer::Kind::Write && t.address == address)
-            writes.push_back(t.bytes);
+        if (t.kind == I2cTransfer::Kind::Write && t.address == address) writes.push_back(t.bytes);
     return writes;
 }
 
@@ -123,15 +117,13 @@ void FakeI2cBus::close() {
 bool FakeI2cBus::select(std::uint8_t address) {
     // i2c-dev accepts any 7-bit address on an open bus, whether or not a chip is there.
     const bool ok = m_open && address < 0x80;
-    if (ok)
-        m_selected = address;
+    if (ok) m_selected = address;
     m_log.push_back({I2cTransfer::Kind::Select, address, {}, ok ? 1 : 0});
     return ok;
 }
 
 I2cChip* FakeI2cBus::target() const {
-    if (!m_open)
-        return nullptr;
+    if (!m_open) return nullptr;
     const auto chip = m_chips.find(m_selected);
     return chip == m_chips.end() ? nullptr : chip->second.get();
 }
@@ -139,8 +131,8 @@ I2cChip* FakeI2cBus::target() const {
 bool FakeI2cBus::write(const std::uint8_t* bytes, int count) {
     I2cChip* chip = target();
     const bool ok = chip && count > 0 && chip->write(bytes, count);
-    m_log.push_back({I2cTransfer::Kind::Write, m_selected, {bytes, bytes + std::max(count, 0)},
-                     ok ? 1 : 0});
+    m_log.push_back(
+        {I2cTransfer::Kind::Write, m_selected, {bytes, bytes + std::max(count, 0)}, ok ? 1 : 0});
     return ok;
 }
 
@@ -152,10 +144,9 @@ int FakeI2cBus::read(std::uint8_t* buffer, int count) {
         const int wanted = limit == m_readLimits.end() ? count : std::min(count, limit->second);
         n = chip->read(buffer, wanted);
     }
-    m_log.push_back({I2cTransfer::Kind::Read, m_selected,
-                     n > 0 ? std::vector<std::uint8_t>(buffer, buffer + n)
-                           : std::vector<std::uint8_t>{},
-                     n});
+    m_log.push_back(
+        {I2cTransfer::Kind::Read, m_selected,
+         n > 0 ? std::vector<std::uint8_t>(buffer, buffer + n) : std::vector<std::uint8_t>{}, n});
     return n;
 }
 

@@ -83,7 +83,7 @@ public:
 struct I2cTransfer {
     enum class Kind { Open, Close, Select, Write, Read };
     Kind kind;
-    std::uint8_t address = 0; // the target selected at the time
+    std::uint8_t address = 0;        // the target selected at the time
     std::vector<std::uint8_t> bytes; // written, or received by a read
     int result = 0;                  // 1/0 for open, select and write; the count for a read
 };

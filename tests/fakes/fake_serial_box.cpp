@@ -29,8 +29,7 @@ FakeSerialBox::FakeSerialBox() {
 
 FakeSerialBox::~FakeSerialBox() {
     vanish();
-    if (m_slave >= 0)
-        ::close(m_slave);
+    if (m_slave >= 0) ::close(m_slave);
 }
 
 void FakeSerialBox::setReply(std::uint8_t command, std::uint8_t reply) {
@@ -61,10 +60,8 @@ void FakeSerialBox::inject(std::uint8_t byte) {
 
 void FakeSerialBox::vanish() {
     m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_master >= 0)
-        ::close(m_master);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_master >= 0) ::close(m_master);
     m_master = -1;
 }
 
@@ -82,8 +79,7 @@ void FakeSerialBox::run() {
     while (!m_stop) {
         pollfd p{m_master, POLLIN, 0};
         const int ready = ::poll(&p, 1, 10);
-        if (ready <= 0)
-            continue;
+        if (ready <= 0) continue;
         if (!(p.revents & POLLIN)) {
             // No slave open right now (hang-up): wait instead of spinning.
             ::usleep(5000);
@@ -108,8 +104,7 @@ void FakeSerialBox::handle(std::uint8_t byte) {
         return;
     }
     const auto reply = m_replies.find(byte);
-    if (reply != m_replies.end() && !m_silent)
-        inject(reply->second);
+    if (reply != m_replies.end() && !m_silent) inject(reply->second);
 }
 
 } // namespace fakes

@@ -18,8 +18,7 @@ Hd44780BackpackModel::Hd44780BackpackModel(int columns, int rows)
 
 std::string Hd44780BackpackModel::row(int row) const {
     std::string text;
-    if (row < 0 || row >= m_rows)
-        return text;
+    if (row < 0 || row >= m_rows) return text;
     for (int c = 0; c < m_columns; ++c)
         text += static_cast<char>(m_ddram[static_cast<std::size_t>(kRowStart[row] + c)]);
     return text;
@@ -35,16 +34,14 @@ std::string Hd44780BackpackModel::rowText(int row) const {
 std::vector<std::uint8_t> Hd44780BackpackModel::dataBytes() const {
     std::vector<std::uint8_t> bytes;
     for (const Transfer& t : transfers)
-        if (t.data)
-            bytes.push_back(t.value);
+        if (t.data) bytes.push_back(t.value);
     return bytes;
 }
 
 std::vector<std::uint8_t> Hd44780BackpackModel::instructions() const {
     std::vector<std::uint8_t> bytes;
     for (const Transfer& t : transfers)
-        if (!t.data)
-            bytes.push_back(t.value);
+        if (!t.data) bytes.push_back(t.value);
     return bytes;
 }
 
@@ -67,8 +64,7 @@ void Hd44780BackpackModel::expanderByte(std::uint8_t value) {
     const std::uint8_t latched = m_pins;
     m_pins = value;
     m_backlight = value & kBacklight;
-    if (!fallingEdge)
-        return;
+    if (!fallingEdge) return;
     if (latched & kRw) {
         ++readStrobes;
         return;
@@ -86,8 +82,7 @@ void Hd44780BackpackModel::expanderByte(std::uint8_t value) {
 void Hd44780BackpackModel::controllerByte(bool data, std::uint8_t value) {
     transfers.push_back({data, value});
     if (data) {
-        if (!m_cgram)
-            m_ddram[static_cast<std::size_t>(m_address)] = value;
+        if (!m_cgram) m_ddram[static_cast<std::size_t>(m_address)] = value;
         advance();
         return;
     }

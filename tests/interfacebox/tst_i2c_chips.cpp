@@ -176,8 +176,7 @@ void TstI2cChips::noBus() {
     LcdWriteAt(0, 0, "x");
     // Every transfer failed.
     for (const fakes::I2cTransfer& t : bus->log())
-        if (t.kind != fakes::I2cTransfer::Kind::Open)
-            QVERIFY(t.result <= 0);
+        if (t.kind != fakes::I2cTransfer::Kind::Open) QVERIFY(t.result <= 0);
 }
 
 void TstI2cChips::chipStopsAnswering() {
@@ -240,10 +239,8 @@ void TstI2cChips::analogOutput() {
     QFETCH(int, value);
     QFETCH(Writes, toPcf);
     QFETCH(Writes, toDac12);
-    if (pcf)
-        bus->attach<fakes::Pcf8591Model>(0x48);
-    if (dac12)
-        bus->attach<fakes::Dac12Model>(0x60);
+    if (pcf) bus->attach<fakes::Pcf8591Model>(0x48);
+    if (dac12) bus->attach<fakes::Dac12Model>(0x60);
     WriteAnalogOutput(static_cast<std::uint8_t>(value));
     QCOMPARE(bus->writesTo(0x48), toPcf);
     QCOMPARE(bus->writesTo(0x60), toDac12);
@@ -275,24 +272,28 @@ void TstI2cChips::displayAddressAfterAccess() {
     // A display at an address of its own, so a hard-wired 0x27 would show.
     i2cAddresses().lcd = 0x3F;
     auto& display = bus->attach<fakes::Hd44780BackpackModel>(0x3F);
-    if (chips.contains("pcf"))
-        bus->attach<fakes::Pcf8591Model>(0x48);
-    if (chips.contains("bh"))
-        bus->attach<fakes::Bh1750Model>(0x23);
-    if (chips.contains("ads"))
-        bus->attach<fakes::Ads1115Model>(0x49);
-    if (chips.contains("din"))
-        bus->attach<fakes::Pcf8574Model>(0x25);
-    if (chips.contains("dout"))
-        bus->attach<fakes::Pcf8574Model>(0x26);
-    if (chips.contains("dac12"))
-        bus->attach<fakes::Dac12Model>(0x60);
+    if (chips.contains("pcf")) bus->attach<fakes::Pcf8591Model>(0x48);
+    if (chips.contains("bh")) bus->attach<fakes::Bh1750Model>(0x23);
+    if (chips.contains("ads")) bus->attach<fakes::Ads1115Model>(0x49);
+    if (chips.contains("din")) bus->attach<fakes::Pcf8574Model>(0x25);
+    if (chips.contains("dout")) bus->attach<fakes::Pcf8574Model>(0x26);
+    if (chips.contains("dac12")) bus->attach<fakes::Dac12Model>(0x60);
     switch (operation) {
-    case 1: ReadAnalogInput(1); break;
-    case 2: ReadAnalogInput(2); break;
-    case 3: ReadDigitalInputs(); break;
-    case 4: WriteDigitalOutputs(0x55); break;
-    default: WriteAnalogOutput(0x66); break;
+    case 1:
+        ReadAnalogInput(1);
+        break;
+    case 2:
+        ReadAnalogInput(2);
+        break;
+    case 3:
+        ReadDigitalInputs();
+        break;
+    case 4:
+        WriteDigitalOutputs(0x55);
+        break;
+    default:
+        WriteAnalogOutput(0x66);
+        break;
     }
     QCOMPARE(bus->selectedAddress(), std::uint8_t(0x3F));
     bus->clearLog();

@@ -69,7 +69,8 @@ void TstLcd::textBytes_data() {
     QTest::newRow("lower umlauts") << QByteArray("äöü") << Bytes{0xE1, 0xEF, 0xF5};
     QTest::newRow("micro sign") << QByteArray("5 µA") << Bytes{'5', ' ', 0xE4, 'A'};
     QTest::newRow("repeated") << QByteArray("üüßß") << Bytes{0xF5, 0xF5, 0xE2, 0xE2};
-    QTest::newRow("other UTF-8 unchanged") << QByteArray("é€") << Bytes{0xC3, 0xA9, 0xE2, 0x82, 0xAC};
+    QTest::newRow("other UTF-8 unchanged")
+        << QByteArray("é€") << Bytes{0xC3, 0xA9, 0xE2, 0x82, 0xAC};
     QTest::newRow("empty") << QByteArray() << Bytes{};
 }
 

@@ -52,16 +52,14 @@ void TstPortDiscovery::cleanup() {
 
 void TstPortDiscovery::addTty(const QString& name, const QString& device, const QString& driver) {
     const QString root = m_root->path();
-    const QString ttyDir = root + "/sys/devices/" + (device.isEmpty() ? "virtual" : device) +
-                           "/tty/" + name;
+    const QString ttyDir =
+        root + "/sys/devices/" + (device.isEmpty() ? "virtual" : device) + "/tty/" + name;
     QVERIFY(QDir().mkpath(ttyDir));
     QVERIFY(QFile::link(ttyDir, sys() + "/" + name));
-    if (device.isEmpty())
-        return;
+    if (device.isEmpty()) return;
     const QString deviceDir = root + "/sys/devices/" + device;
     QVERIFY(QFile::link(deviceDir, ttyDir + "/device"));
-    if (driver.isEmpty() || QFileInfo::exists(deviceDir + "/driver"))
-        return;
+    if (driver.isEmpty() || QFileInfo::exists(deviceDir + "/driver")) return;
     const QString driverDir = root + "/sys/bus/drivers/" + driver;
     QVERIFY(QDir().mkpath(driverDir));
     QVERIFY(QFile::link(driverDir, deviceDir + "/driver"));

@@ -5,6 +5,7 @@
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"
 #include "fake_serial_box.h"
+#include "hd44780_model.h"
 #include "interfacebox.h"
 
 #include <QtTest>
@@ -40,6 +41,7 @@ private slots:
     void lineSettings();
     void openFromSettings();
     void serialBoxAndI2cExpanders();
+    void shutdown();
 
 private:
     void connectBox();
@@ -134,7 +136,8 @@ void TstSerialProtocol::identification_data() {
     QTest::newRow("firmware 3") << 3 << 10 << 60 << 58 << arduino << 60 << 58 << one << 0;
     QTest::newRow("digispark, second unanswered")
         << 2 << -1 << 60 << 58 << digispark << 60 << 58 << two << 1;
-    QTest::newRow("digispark, second below 10") << 2 << 9 << 60 << 58 << digispark << 60 << 58 << two << 0;
+    QTest::newRow("digispark, second below 10")
+        << 2 << 9 << 60 << 58 << digispark << 60 << 58 << two << 0;
     QTest::newRow("nothing answers") << -1 << -1 << 60 << 58 << arduino << 60 << 58 << two << 2;
     QTest::newRow("sios") << -1 << 10 << 60 << 58 << QStringLiteral("SIOS-Interface") << 48 << 49
                           << two << 1;
@@ -163,10 +166,8 @@ void TstSerialProtocol::identification() {
     QFETCH(int, ain2);
     QFETCH(Bytes, sent);
     QFETCH(int, timeouts);
-    if (idReply >= 0)
-        box->setReply(13, static_cast<std::uint8_t>(idReply));
-    if (secondReply >= 0)
-        box->setReply(1, static_cast<std::uint8_t>(secondReply));
+    if (idReply >= 0) box->setReply(13, static_cast<std::uint8_t>(idReply));
+    if (secondReply >= 0) box->setReply(1, static_cast<std::uint8_t>(secondReply));
     commandCodes().ain1 = static_cast<std::uint8_t>(presetAin1);
     commandCodes().ain2 = static_cast<std::uint8_t>(presetAin2);
     connectBox();
@@ -224,7 +225,8 @@ void TstSerialProtocol::writesSendCommandThenData() {
     WriteDigitalOutputs(0xA5);
     WriteAnalogOutput(0x3C);
     WriteDigitalOutputs(13); // a data byte that looks like a command
-    const Bytes expected{std::uint8_t(dout), 0xA5, std::uint8_t(aout), 0x3C, std::uint8_t(dout), 13};
+    const Bytes expected{std::uint8_t(dout), 0xA5, std::uint8_t(aout), 0x3C,
+                         std::uint8_t(dout), 13};
     QTRY_COMPARE(box->received(), expected);
     QCOMPARE(LastDigitalOutputs(), std::uint8_t(13));
     QCOMPARE(LastAnalogOutput(), std::uint8_t(0x3C));
@@ -317,8 +319,7 @@ void TstSerialProtocol::lineSettings_data() {
 
 static termios slaveAttributes(int fd) {
     termios tio{};
-    if (::tcgetattr(fd, &tio) != 0)
-        qFatal("tcgetattr failed");
+    if (::tcgetattr(fd, &tio) != 0) qFatal("tcgetattr failed");
     return tio;
 }
 
@@ -387,6 +388,29 @@ void TstSerialProtocol::serialBoxAndI2cExpanders() {
     QCOMPARE(dout.outputs, std::uint8_t(0x42));
     QCOMPARE(pcf.analogOutput, std::uint8_t(0x99));
     QCOMPARE(bus.selectedAddress(), I2CAddressLcd());
+}
+
+void TstSerialProtocol::shutdown() {
+    auto owned = std::make_unique<fakes::FakeI2cBus>();
+    fakes::FakeI2cBus& bus = *owned;
+    auto& display = bus.attach<fakes::Hd44780BackpackModel>(0x27);
+    SetI2cBus(std::move(owned));
+    I2COpenBus();
+    I2CSelectDevice(I2CAddressLcd());
+    LcdBacklight(true);
+    LcdWriteText("Tschau");
+    connectBox();
+    bus.clearLog();
+    ShutdownHardware();
+    // Display off first, while the bus is still open; then the bus closes; then the port.
+    QCOMPARE(display.rowText(0), std::string());
+    QVERIFY(!display.backlight());
+    QVERIFY(!bus.isOpen());
+    QCOMPARE(bus.log().back().kind, fakes::I2cTransfer::Kind::Close);
+    QVERIFY(bus.log().size() > 1);
+    QVERIFY(!IsConnected());
+    QCOMPARE(SerialHandle(), 0);
+    QCOMPARE(SerialLinkHandle(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstSerialProtocol)

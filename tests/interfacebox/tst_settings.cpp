@@ -62,15 +62,17 @@ static fakes::Hd44780BackpackModel& installBus(const std::string& path, std::uin
     return model;
 }
 
-static fakes::FakeI2cBus& currentFake() { return static_cast<fakes::FakeI2cBus&>(CurrentI2cBus()); }
+static fakes::FakeI2cBus& currentFake() {
+    return static_cast<fakes::FakeI2cBus&>(CurrentI2cBus());
+}
 
 // Every integer setting, in the order of the keys in the file.
 static std::vector<int> allSettings() {
     const SerialSettings& s = serialSettings();
     const CommandCodes& c = commandCodes();
     const I2cAddresses& a = i2cAddresses();
-    return {s.baudRate, s.dataBits, s.stopBits, c.ain1, c.ain2, c.din, c.dout, c.aout,
-            a.ads1115, a.adc, a.dac, a.dout, a.din, a.lcd, a.bh1750};
+    return {s.baudRate, s.dataBits, s.stopBits, c.ain1, c.ain2, c.din, c.dout,  c.aout,
+            a.ads1115,  a.adc,      a.dac,      a.dout, a.din,  a.lcd, a.bh1750};
 }
 
 void TstSettings::withoutFile() {
@@ -94,8 +96,7 @@ void TstSettings::everyKey() {
     // Only /dev/i2c-0 opens, and the display sits at the configured address.
     auto& display = installBus("/dev/i2c-0", 62);
     LoadHardwareSettings();
-    QCOMPARE(allSettings(),
-             (std::vector<int>{19200, 7, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 62, 12}));
+    QCOMPARE(allSettings(), (std::vector<int>{19200, 7, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 62, 12}));
     QCOMPARE(i2cAddresses().busPath, std::string("/dev/i2c-0"));
     QCOMPARE(currentFake().openedPaths(), std::vector<std::string>{"/dev/i2c-0"});
     QCOMPARE(display.rowText(0), std::string("Willkommen bei"));
@@ -106,12 +107,21 @@ void TstSettings::everyKey() {
 static int settingValue(const QString& key) {
     const CommandCodes& c = commandCodes();
     const I2cAddresses& a = i2cAddresses();
-    const std::map<QString, int> values{
-        {"baudrate", serialSettings().baudRate}, {"databits", serialSettings().dataBits},
-        {"stopbits", serialSettings().stopBits}, {"adc1", c.ain1}, {"adc2", c.ain2},
-        {"din", c.din}, {"dout", c.dout}, {"aout", c.aout}, {"i2cADS1115", a.ads1115},
-        {"i2cadc", a.adc}, {"i2cdac", a.dac}, {"i2cdout", a.dout}, {"i2cdin", a.din},
-        {"i2clcd", a.lcd}, {"i2cBH1750", a.bh1750}};
+    const std::map<QString, int> values{{"baudrate", serialSettings().baudRate},
+                                        {"databits", serialSettings().dataBits},
+                                        {"stopbits", serialSettings().stopBits},
+                                        {"adc1", c.ain1},
+                                        {"adc2", c.ain2},
+                                        {"din", c.din},
+                                        {"dout", c.dout},
+                                        {"aout", c.aout},
+                                        {"i2cADS1115", a.ads1115},
+                                        {"i2cadc", a.adc},
+                                        {"i2cdac", a.dac},
+                                        {"i2cdout", a.dout},
+                                        {"i2cdin", a.din},
+                                        {"i2clcd", a.lcd},
+                                        {"i2cBH1750", a.bh1750}};
     return values.at(key);
 }
 
@@ -124,7 +134,8 @@ void TstSettings::values_data() {
     QTest::newRow("256 is 0") << QByteArray("[Hard]\ni2cdin=256\n") << "i2cdin" << 0;
     QTest::newRow("-1 is 255") << QByteArray("[Hard]\nadc2=-1\n") << "adc2" << 255;
     QTest::newRow("blanks around") << QByteArray("[Hard]\n  aout =  70  \n") << "aout" << 70;
-    QTest::newRow("baud not checked here") << QByteArray("[Hard]\nbaudrate=14400\n") << "baudrate" << 14400;
+    QTest::newRow("baud not checked here")
+        << QByteArray("[Hard]\nbaudrate=14400\n") << "baudrate" << 14400;
     QTest::newRow("three stop bits") << QByteArray("[Hard]\nstopbits=3\n") << "stopbits" << 3;
     QTest::newRow("word") << QByteArray("[Hard]\nbaudrate=fast\n") << "baudrate" << 9600;
     QTest::newRow("trailing letters") << QByteArray("[Hard]\nadc1=12abc\n") << "adc1" << 60;
@@ -132,15 +143,18 @@ void TstSettings::values_data() {
     QTest::newRow("empty value") << QByteArray("[Hard]\ndin=\n") << "din" << 211;
     QTest::newRow("hexadecimal") << QByteArray("[Hard]\ni2cadc=0x4A\n") << "i2cadc" << 0x48;
     QTest::newRow("list") << QByteArray("[Hard]\nstopbits=2,3\n") << "stopbits" << 1;
-    QTest::newRow("huge") << QByteArray("[Hard]\nbaudrate=99999999999999999999\n") << "baudrate" << 9600;
+    QTest::newRow("huge") << QByteArray("[Hard]\nbaudrate=99999999999999999999\n") << "baudrate"
+                          << 9600;
     QTest::newRow("beyond 32 bits") << QByteArray("[Hard]\nadc1=4294967356\n") << "adc1" << 60;
-    QTest::newRow("serialised junk") << QByteArray("[Hard]\ndin=@Variant(\\0\\0\\0\\x7f\\0)\n")
-                                     << "din" << 211;
-    QTest::newRow("other section") << QByteArray("[Soft]\nadc1=10\n[Hard]\nadc2=11\n") << "adc1" << 60;
+    QTest::newRow("serialised junk")
+        << QByteArray("[Hard]\ndin=@Variant(\\0\\0\\0\\x7f\\0)\n") << "din" << 211;
+    QTest::newRow("other section")
+        << QByteArray("[Soft]\nadc1=10\n[Hard]\nadc2=11\n") << "adc1" << 60;
     QTest::newRow("before any section") << QByteArray("i2clcd=10\n[Hard]\n") << "i2clcd" << 0x27;
-    QTest::newRow("key after other section") << QByteArray("[Hard]\nadc2=11\n[Soft]\nadc1=10\n")
-                                             << "adc1" << 60;
-    QTest::newRow("section read") << QByteArray("[Soft]\nadc1=10\n[Hard]\nadc2=11\n") << "adc2" << 11;
+    QTest::newRow("key after other section")
+        << QByteArray("[Hard]\nadc2=11\n[Soft]\nadc1=10\n") << "adc1" << 60;
+    QTest::newRow("section read") << QByteArray("[Soft]\nadc1=10\n[Hard]\nadc2=11\n") << "adc2"
+                                  << 11;
 }
 
 void TstSettings::values() {
@@ -170,18 +184,19 @@ void TstSettings::settingsOpenThePort_data() {
     QTest::addColumn<int>("speed");
     QTest::addColumn<bool>("twoStopBits");
     QTest::newRow("no file") << QByteArray() << int(B9600) << false;
-    QTest::newRow("14400 opens at 9600") << QByteArray("[Hard]\nbaudrate=14400\n") << int(B9600) << false;
-    QTest::newRow("2 stop bits") << QByteArray("[Hard]\nbaudrate=38400\nstopbits=2\n") << int(B38400)
-                                 << true;
-    QTest::newRow("3 stop bits are one") << QByteArray("[Hard]\nstopbits=3\n") << int(B9600) << false;
+    QTest::newRow("14400 opens at 9600")
+        << QByteArray("[Hard]\nbaudrate=14400\n") << int(B9600) << false;
+    QTest::newRow("2 stop bits") << QByteArray("[Hard]\nbaudrate=38400\nstopbits=2\n")
+                                 << int(B38400) << true;
+    QTest::newRow("3 stop bits are one")
+        << QByteArray("[Hard]\nstopbits=3\n") << int(B9600) << false;
 }
 
 void TstSettings::settingsOpenThePort() {
     QFETCH(QByteArray, ini);
     QFETCH(int, speed);
     QFETCH(bool, twoStopBits);
-    if (!ini.isEmpty())
-        writeIni(ini);
+    if (!ini.isEmpty()) writeIni(ini);
     LoadHardwareSettings();
     fakes::FakeSerialBox box;
     QVERIFY(box.isOpen());

@@ -79,7 +79,8 @@ void TstSimulation::inputBRunsFourPercentFaster() {
         const RawValue b = ReadAnalogInput(2);
         setTick(t / 25 * 26);
         const RawValue a = ReadAnalogInput(1);
-        QVERIFY2(std::abs(a - b) <= 1, qPrintable(QStringLiteral("t=%1 A=%2 B=%3").arg(t).arg(a).arg(b)));
+        QVERIFY2(std::abs(a - b) <= 1,
+                 qPrintable(QStringLiteral("t=%1 A=%2 B=%3").arg(t).arg(a).arg(b)));
     }
 }
 
