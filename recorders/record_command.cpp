@@ -1,0 +1,168 @@
+// The headless recordings: options, an optional box on a serial port, and the same recorder
+// models the pages use, driven by their own timers on an event loop.
+#include "record_command.h"
+#include "interfacebox.h"
+#include "recorder_tables.h"
+#include "yt_recorder.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <functional>
+#include <memory>
+
+namespace {
+QString usage() {
+    return QStringLiteral(
+        "Aufruf: tessaro --record yt --duration I --channel C [--port PORT] [--continuous]\n"
+        "        tessaro --record xy --rate R --x Q --y Q [--port PORT] [--points N]\n"
+        "        tessaro --record bit --duration I [--port PORT] [--continuous]");
+}
+
+class HeadlessHost : public RecorderHost {
+public:
+    explicit HeadlessHost(std::FILE* err) : m_err(err) {}
+    void NoHardClick() override {
+        interfacebox::CloseSerialPort();
+        setStatusText(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+    }
+    void setStatusText(const QString& text) override {
+        std::fprintf(m_err, "%s\n", text.toUtf8().constData());
+        std::fflush(m_err);
+    }
+    double countsPerVolt() const override { return 51.0; }
+
+private:
+    std::FILE* m_err;
+};
+
+void printTable(std::FILE* out, const ExportTable& table) {
+    std::fputs(FileText(table).toUtf8().constData(), out);
+    std::fflush(out);
+}
+
+// Connects as the connect button does; false when no box answers on the port.
+bool connectBox(const QString& port, RecorderHost& host) {
+    using namespace interfacebox;
+    LoadHardwareSettings();
+    const int handle = OpenSerialPortFromSettings(port.toStdString());
+    FlushSerialInput();
+    ReadDigitalInputs();
+    if (handle != 0 && IsConnected()) {
+        host.setStatusText(QStringLiteral(" Hardware an ") + port +
+                           QStringLiteral(" verhält sich wie ein ") +
+                           QString::fromStdString(IdentifyDevice()));
+        return true;
+    }
+    host.setStatusText(handle == 0 ? QStringLiteral(" Keine Verbindung.")
+                                   : QStringLiteral(" Hardware an ") + port +
+                                         QStringLiteral(" nicht erkannt, nur Simulationswerte."));
+    CloseSerialPort();
+    return false;
+}
+
+int recordTimed(TimedRecorder& recorder, const RecordOptions& o, std::FILE* out,
+                const std::function<ExportTable()>& table) {
+    QEventLoop loop;
+    recorder.setDuration(o.duration);
+    recorder.setContinuous(o.continuous);
+    QObject::connect(&recorder, &TimedRecorder::runFinished, &loop, [&] {
+        printTable(out, table());
+        if (!o.continuous)
+            loop.quit();
+    });
+    recorder.startStop();
+    loop.exec();
+    return 0;
+}
+
+bool parseIndex(const QString& text, int count, int& target) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < 0 || v >= count)
+        return false;
+    target = v;
+    return true;
+}
+} // namespace
+
+std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString& error) {
+    RecordOptions o;
+    error = usage();
+    if (args.size() < 2 || args[0] != QLatin1String("--record"))
+        return std::nullopt;
+    const QString kind = args[1];
+    if (kind == QLatin1String("yt"))
+        o.kind = RecordOptions::Kind::Yt;
+    else if (kind == QLatin1String("xy"))
+        o.kind = RecordOptions::Kind::Xy;
+    else if (kind == QLatin1String("bit"))
+        o.kind = RecordOptions::Kind::Bit;
+    else
+        return std::nullopt;
+    const bool xy = o.kind == RecordOptions::Kind::Xy;
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        const QString& name = args[i];
+        if (name == QLatin1String("--continuous") && !xy) {
+            o.continuous = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return std::nullopt;
+        const QString value = args[++i];
+        bool ok = false;
+        if (name == QLatin1String("--port")) {
+            o.port = value;
+            ok = !value.isEmpty();
+        } else if (name == QLatin1String("--duration") && !xy)
+            ok = parseIndex(value, kDurationCount, o.duration);
+        else if (name == QLatin1String("--channel") && o.kind == RecordOptions::Kind::Yt)
+            ok = parseIndex(value, kYtChannelCount, o.channel);
+        else if (name == QLatin1String("--rate") && xy)
+            ok = parseIndex(value, kXyRateCount, o.rate);
+        else if (name == QLatin1String("--x") && xy)
+            ok = parseIndex(value, kXyQuantityCount, o.x);
+        else if (name == QLatin1String("--y") && xy)
+            ok = parseIndex(value, kXyQuantityCount, o.y);
+        else if (name == QLatin1String("--points") && xy)
+            ok = parseIndex(value, 8191, o.points) && o.points > 0;
+        if (!ok) {
+            error = QStringLiteral("Ungültige Angabe: %1 %2\n").arg(name, value) + usage();
+            return std::nullopt;
+        }
+    }
+    error.clear();
+    return o;
+}
+
+int RunRecording(const RecordOptions& o, std::FILE* out, std::FILE* err) {
+    HeadlessHost host(err);
+    if (!o.port.isEmpty() && !connectBox(o.port, host)) {
+        interfacebox::ShutdownHardware();
+        return 1;
+    }
+    int code = 0;
+    if (o.kind == RecordOptions::Kind::Yt) {
+        YtRecorder recorder(host);
+        recorder.setChannel(o.channel);
+        code = recordTimed(recorder, o, out, [&] { return recorder.exportTable(); });
+    }
+    if (!o.port.isEmpty())
+        interfacebox::ShutdownHardware();
+    return code;
+}
+
+int RunRecordCommand(int argc, char** argv) {
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const std::optional<RecordOptions> options = ParseRecordOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return 2;
+    }
+    return RunRecording(*options, stdout, stderr);
+}

@@ -1,0 +1,29 @@
+// What a recorder needs from the window: dropping a dead connection, the status bar, the
+// volts conversion, the keys held at a click, and the two dialogs of the file export.
+#pragma once
+
+#include <QString>
+
+class RecorderHost {
+public:
+    virtual ~RecorderHost() = default;
+
+    // After a negative reading: drop the connection and report it.
+    virtual void NoHardClick() = 0;
+    // Replaces the whole status bar text.
+    virtual void setStatusText(const QString& text) = 0;
+    // Raw counts per volt of the selected voltage range.
+    virtual double countsPerVolt() const = 0;
+
+    // The keys at the moment of a click, and the dialogs; without a window none is held and
+    // no dialog appears.
+    virtual bool ctrlHeld() const { return false; }
+    virtual bool rightShiftHeld() const { return false; }
+    // The directory the user picked, or an empty text when the dialog was cancelled.
+    virtual QString chooseDirectory() { return {}; }
+    virtual void information(const QString& text) { (void)text; }
+
+    // The directory all recorders save into, ending with "/"; empty means no files are written.
+    // Held in memory only.
+    QString saveDirectory;
+};

@@ -1,0 +1,62 @@
+// The widget side shared by the three recorder pages: the host with real keys and dialogs,
+// the page frame (diagram panel, hidden table, control bar, copy button and pop-up menu),
+// and the export handler steps (picture, clipboard, file, table view).
+#pragma once
+
+#include "Diagramm.h"
+#include "recorder_export.h"
+#include "recorder_host.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolButton>
+
+// Reads Ctrl and the right Shift key from the running application and shows real dialogs;
+// the window supplies the rest.
+class DesktopRecorderHost : public RecorderHost {
+public:
+    explicit DesktopRecorderHost(QWidget* dialogParent = nullptr);
+    bool ctrlHeld() const override;
+    bool rightShiftHeld() const override;
+    QString chooseDirectory() override;
+    void information(const QString& text) override;
+
+private:
+    QWidget* m_dialogParent;
+};
+
+// The parts every recorder page has, named by the page (ytgrid, BitBtnYT, ytmenu, ...).
+struct RecorderPageParts {
+    QFrame* panel = nullptr;       // PanelYT: holds the diagram and the hidden table
+    QFrame* bar = nullptr;         // PanelYT2: the control bar
+    QGridLayout* barLayout = nullptr;
+    QTableWidget* grid = nullptr;  // ytgrid
+    QToolButton* copyButton = nullptr; // BitBtnYT
+    QMenu* menu = nullptr;         // ytmenu
+    QAction* asText = nullptr;     // ytAStext "Kopieren als Text"
+    QAction* asBitmap = nullptr;   // ytASbitmap "Kopieren als Bild"
+};
+
+// Builds the page's frame into `page` and puts `page` into `tabSheet`.
+RecorderPageParts BuildRecorderPage(QWidget* page, QWidget* tabSheet);
+// Puts the diagram into the panel (filling it, like the table) and attaches the pop-up menu.
+void PlaceDiagram(TDiagramm* diagram, QFrame* panel, QMenu* menu);
+
+// A drop-down list with fixed items.
+QComboBox* FixedList(const QStringList& items, int selected);
+
+// The directory choice of a Ctrl-click on a start button.
+void ChooseSaveDirectory(RecorderHost& host);
+
+// The steps of a "Kopieren als Text" handler. `toClipboard` is true for the copy button and
+// the menu item, false for the timer (save to the run's file).
+void ExportRecorderText(RecorderHost& host, bool toClipboard, const ExportTable& table,
+                        const QString& fileName, TDiagramm* diagram, QTableWidget* grid);
+// "Kopieren als Bild".
+void CopyDiagramPicture(TDiagramm* diagram);
+// Two decimals with a decimal point, for the value labels.
+QString FormatLabelVolts(double volts);

@@ -1,0 +1,74 @@
+// Start, tick and end of a timed recorder run.
+#include "timed_recorder.h"
+#include "clock.h"
+#include "recorder_export.h"
+#include "recorder_tables.h"
+
+#include <QDateTime>
+
+TimedRecorder::TimedRecorder(RecorderHost& host, Texts texts, QObject* parent)
+    : QObject(parent), m_host(host), m_texts(std::move(texts)), m_timer(new QTimer(this)) {
+    m_duration = kDefaultDuration;
+    // The tick measures real elapsed time, but a precise timer keeps the intervals even.
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &TimedRecorder::tick);
+    m_stopwatchStart = interfacebox::MillisecondTick();
+}
+
+std::uint32_t TimedRecorder::stopwatchElapsed() const {
+    return interfacebox::MillisecondTick() - m_stopwatchStart;
+}
+
+void TimedRecorder::startStop() {
+    if (m_running) {
+        m_timer->stop();
+        m_running = false;
+        emit runningChanged(false);
+        m_host.setStatusText(m_texts.stopped);
+        return;
+    }
+    m_fileName = m_continuous
+                     ? TimeStampedFileName(m_texts.filePrefix, QDateTime::currentDateTime())
+                     : m_texts.filePrefix + QStringLiteral(".txt");
+    m_index = 0;
+    emit runStarting();
+    m_timer->setInterval(DurationAt(m_duration).intervalMs());
+    m_running = true;
+    emit runningChanged(true);
+    if (!m_texts.startedAfterFirstTick)
+        m_host.setStatusText(m_texts.started);
+    m_timer->start();
+    tick();
+    if (m_texts.startedAfterFirstTick)
+        m_host.setStatusText(m_texts.started);
+}
+
+void TimedRecorder::tick() {
+    if (!readInputs()) {
+        m_host.NoHardClick();
+        return;
+    }
+    if (m_index == 0)
+        m_stopwatchStart = interfacebox::MillisecondTick();
+    const auto t = static_cast<std::int32_t>(stopwatchElapsed());
+    storeSample(m_index, t);
+    emit sampleStored(m_index);
+    afterSample(m_index);
+    // The selection is read again: a new duration changes when this run ends.
+    const RecorderDuration& d = DurationAt(m_duration);
+    if (m_index < d.samples && stopwatchElapsed() < static_cast<std::uint32_t>(d.runMs))
+        ++m_index;
+    else
+        endOfRun();
+    if (m_timer->interval() >= kAutoSaveIntervalMs)
+        emit saveDue();
+}
+
+void TimedRecorder::endOfRun() {
+    m_timer->stop();
+    emit runFinished();
+    // The button action runs as if clicked: with "&Start" showing (continuous mode) it starts
+    // the next run at once, with "&Stop" showing it ends the recording.
+    m_running = !m_continuous;
+    startStop();
+}

@@ -1,0 +1,55 @@
+// Page "T&Y-Schreiber" (TabSheet3): the Y-t recorder's controls, its diagram ytDiagram and
+// the handlers of the window that belong to it. The recording itself is YtRecorder.
+#pragma once
+
+#include "recorder_ui.h"
+#include "yt_recorder.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+class YtPage : public QWidget {
+    Q_OBJECT
+public:
+    YtPage(QWidget* tabSheet, RecorderHost& host);
+
+    // Start-up step 2: the diagram, the stopwatch, the default duration, the buffer.
+    void CreateDiagram();
+    // The voltage-range switch of the overview page.
+    void ApplyVoltageRange(bool threeVolt);
+
+    // Handlers, also called by the program runner ("TY-SCHREIBER" clicks ButtonYT).
+    void ButtonYTClick();
+    void YTtimerTimer();
+    void YTDiagramPainted(TDiagramm* sender);
+    void TimeytChange();
+    void ytchannelChange();
+    void KopierenalsText1Click(QObject* sender);
+    void ytASbitmapClick();
+
+    YtRecorder& recorder() { return m_recorder; }
+
+    // Controls, named as in the window design.
+    QFrame* PanelYT;
+    QFrame* PanelYT2;
+    TDiagramm* ytDiagram = nullptr;
+    QPushButton* ButtonYT;
+    QComboBox* Timeyt;
+    QComboBox* ytchannel;
+    QCheckBox* ytdauer;
+    QLabel *LabelYTA, *LabelYTB, *LabelYTC;
+    QToolButton* BitBtnYT;
+    QMenu* ytmenu;
+    QAction* ytAStext;
+    QAction* ytASbitmap;
+    QTableWidget* ytgrid;
+    QTimer* YTtimer;
+
+private:
+    void onSampleStored(int index);
+    void drawCurve(bool bCurve, int from, int to);
+
+    RecorderHost& m_host;
+    YtRecorder m_recorder;
+};

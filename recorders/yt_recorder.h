@@ -1,0 +1,33 @@
+// The Y-t recorder without widgets: samples inputs A and B into its buffer at the rate of the
+// chosen duration, and in continuous mode with channel A ramps the digital outputs per run.
+#pragma once
+
+#include "recorder_export.h"
+#include "timed_recorder.h"
+
+#include <vector>
+
+class YtRecorder : public TimedRecorder {
+    Q_OBJECT
+public:
+    static constexpr int kBufferSize = 1504;
+
+    explicit YtRecorder(RecorderHost& host, QObject* parent = nullptr);
+
+    void setChannel(int channel) { m_channel = channel; }
+    int channel() const { return m_channel; }
+    const std::vector<YtSample>& samples() const { return m_samples; }
+    // The export table of the counted samples, columns by the current channel.
+    ExportTable exportTable() const;
+
+protected:
+    bool readInputs() override;
+    void storeSample(int index, std::int32_t t) override;
+    void afterSample(int index) override;
+
+private:
+    std::vector<YtSample> m_samples;
+    int m_channel = 0;
+    std::int32_t m_a = 0;
+    std::int32_t m_b = 0;
+};

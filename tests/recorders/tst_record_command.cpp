@@ -1,0 +1,92 @@
+// The headless recording command: option parsing and one short Y-t run on the simulation,
+// printed as the export table.
+#include "record_command.h"
+
+#include <QtTest>
+#include <cstdio>
+
+class TstRecordCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+    void shortYtRunPrintsTheTable();
+};
+
+void TstRecordCommand::parse_data() {
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("summary"); // kind duration channel continuous rate x y points port
+    QTest::newRow("yt") << "--record yt --duration 3 --channel 2" << true << "yt 3 2 0 2 0 1 8190 ";
+    QTest::newRow("yt continuous on a port")
+        << "--record yt --duration 0 --channel 6 --port ttyUSB0 --continuous" << true
+        << "yt 0 6 1 2 0 1 8190 ttyUSB0";
+    QTest::newRow("xy") << "--record xy --rate 0 --x 2 --y 1 --points 100" << true
+                        << "xy 3 0 0 0 2 1 100 ";
+    QTest::newRow("bit") << "--record bit --duration 22" << true << "bit 22 0 0 2 0 1 8190 ";
+    QTest::newRow("duration out of range") << "--record yt --duration 23 --channel 0" << false << "";
+    QTest::newRow("channel out of range") << "--record yt --duration 3 --channel 7" << false << "";
+    QTest::newRow("not a number") << "--record yt --duration drei" << false << "";
+    QTest::newRow("missing value") << "--record yt --duration" << false << "";
+    QTest::newRow("unknown recorder") << "--record z" << false << "";
+    QTest::newRow("channel is not an XY option") << "--record xy --channel 1" << false << "";
+    QTest::newRow("no continuous XY") << "--record xy --continuous" << false << "";
+    QTest::newRow("zero points") << "--record xy --points 0" << false << "";
+    QTest::newRow("too many points") << "--record xy --points 8191" << false << "";
+}
+
+void TstRecordCommand::parse() {
+    QFETCH(QString, args);
+    QFETCH(bool, valid);
+    QFETCH(QString, summary);
+    QString error;
+    const auto o = ParseRecordOptions(args.split(QLatin1Char(' ')), error);
+    QCOMPARE(o.has_value(), valid);
+    QCOMPARE(error.isEmpty(), valid);
+    if (!o)
+        return;
+    const char* kinds[] = {"yt", "xy", "bit"};
+    const QString got = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                            .arg(QLatin1String(kinds[int(o->kind)]))
+                            .arg(o->duration)
+                            .arg(o->channel)
+                            .arg(int(o->continuous))
+                            .arg(o->rate)
+                            .arg(o->x)
+                            .arg(o->y)
+                            .arg(o->points)
+                            .arg(o->port);
+    QCOMPARE(got, summary);
+}
+
+void TstRecordCommand::shortYtRunPrintsTheTable() {
+    RecordOptions o;
+    o.duration = 0; // one second
+    o.channel = 2;  // A and B
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    QVERIFY(out && err);
+    QCOMPARE(RunRecording(o, out, err), 0);
+    auto readAll = [](std::FILE* f) {
+        std::rewind(f);
+        QByteArray bytes;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f))
+            bytes.append(buffer, static_cast<qsizetype>(n));
+        std::fclose(f);
+        return QString::fromUtf8(bytes);
+    };
+    const QString table = readAll(out);
+    const QString status = readAll(err);
+    QCOMPARE(status, QStringLiteral(" TY-Schreiber gestartet\n TY-Schreiber beendet\n"));
+    QVERIFY(table.endsWith(QLatin1Char('\n')));
+    const QStringList rows = table.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(rows.size() > 10 && rows.size() <= 50, qPrintable(QString::number(rows.size())));
+    const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\\t\\d+,\\d\\d\\t\\d+,\\d\\d$"));
+    for (const QString& r : rows)
+        QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
+    QVERIFY(rows.first().startsWith(QStringLiteral("0,00\t")));
+}
+
+QTEST_GUILESS_MAIN(TstRecordCommand)
+#include "tst_record_command.moc"

@@ -1,0 +1,198 @@
+// The export formats: the number format in any locale, the three tables, clipboard text and
+// HTML, file text and its quoting, the atomic save and the time-stamped file names.
+#include "recorder_export.h"
+#include "recorder_tables.h"
+
+#include <QtTest>
+#include <clocale>
+
+class TstRecorderExport : public QObject {
+    Q_OBJECT
+private slots:
+    void numberFormat_data();
+    void numberFormat();
+    void decimalCommaInEveryLocale_data();
+    void decimalCommaInEveryLocale();
+    void ytColumnsFollowTheChannel_data();
+    void ytColumnsFollowTheChannel();
+    void ytRowOfBothInputs();
+    void xyNegativeValues();
+    void bitPatternAsInteger();
+    void onlyCountedSamplesAreExported();
+    void clipboardText();
+    void clipboardHtml();
+    void fileTextQuoting();
+    void saveReplacesTheFile();
+    void saveIntoMissingDirectoryFails();
+    void timeStampedName();
+    void channelValues_data();
+    void channelValues();
+};
+
+void TstRecorderExport::numberFormat_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("small") << 0.02 << "0,02";
+    QTest::newRow("254 counts") << 254 / 51.0 << "4,98";
+    QTest::newRow("negative") << -1.25 << "-1,25";
+    QTest::newRow("-120 counts") << -120 / 51.0 << "-2,35";
+    QTest::newRow("zero") << 0.0 << "0,00";
+    QTest::newRow("large, no thousands separator") << 86400.0 << "86400,00";
+    QTest::newRow("rounded up") << 0.499 << "0,50";
+}
+
+void TstRecorderExport::numberFormat() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(FormatMeasurement(value), text);
+}
+
+void TstRecorderExport::decimalCommaInEveryLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("German") << "de_DE";
+    QTest::newRow("English") << "en_US";
+    QTest::newRow("Swiss German (apostrophe groups)") << "de_CH";
+}
+
+void TstRecorderExport::decimalCommaInEveryLocale() {
+    QFETCH(QString, locale);
+    const QLocale saved;
+    QLocale::setDefault(QLocale(locale));
+    const std::string name = locale.toStdString() + ".UTF-8";
+    std::setlocale(LC_ALL, name.c_str()); // the C library's locale too, where it is installed
+    const QString got = FormatMeasurement(1234.5);
+    const QString row = FileText({{FormatMeasurement(0.5), FormatMeasurement(-2.35)}});
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(saved);
+    QCOMPARE(got, QStringLiteral("1234,50"));
+    QCOMPARE(row, QStringLiteral("0,50\t-2,35\n"));
+}
+
+void TstRecorderExport::ytColumnsFollowTheChannel_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QStringList>("row");
+    // a = 102 (2 V), b = 51 (1 V) at 1.5 s; the file holds the inputs, not the combined curve.
+    QTest::newRow("A-Eingang") << 0 << QStringList{"1,50", "2,00", ""};
+    QTest::newRow("B-Eingang") << 1 << QStringList{"1,50", "1,00", ""};
+    QTest::newRow("A und B-Eingang") << 2 << QStringList{"1,50", "2,00", "1,00"};
+    QTest::newRow("(A-B)-Eingang") << 3 << QStringList{"1,50", "2,00", "1,00"};
+    QTest::newRow("(B-A)-Eingang") << 4 << QStringList{"1,50", "2,00", "1,00"};
+    QTest::newRow("(A+B)-Eingang") << 5 << QStringList{"1,50", "2,00", "1,00"};
+    QTest::newRow("(A*B)-Eingang") << 6 << QStringList{"1,50", "2,00", "1,00"};
+}
+
+void TstRecorderExport::ytColumnsFollowTheChannel() {
+    QFETCH(int, channel);
+    QFETCH(QStringList, row);
+    const std::vector<YtSample> samples{{102, 51, 1500}};
+    const ExportTable table = YtExportTable(samples, 1, channel, 51.0);
+    QCOMPARE(table.size(), 1);
+    QCOMPARE(table.first(), row);
+}
+
+void TstRecorderExport::ytRowOfBothInputs() {
+    const std::vector<YtSample> samples{{255, 0, 500}};
+    QCOMPARE(FileText(YtExportTable(samples, 1, ChAB, 51.0)), QStringLiteral("0,50\t5,00\t0,00\n"));
+    // Input A alone: the empty third column still leaves its TAB.
+    QCOMPARE(FileText(YtExportTable(samples, 1, ChA, 51.0)), QStringLiteral("0,50\t5,00\t\n"));
+}
+
+void TstRecorderExport::xyNegativeValues() {
+    // "(A-B)-Eingang" against "B-Eingang" with a = 0 and b = 120.
+    const std::vector<XyPoint> points{{XyQuantityRaw(2, 0, 120), XyQuantityRaw(1, 0, 120)}};
+    QCOMPARE(ClipboardText(XyExportTable(points, 1, 51.0)), QStringLiteral("-2,35\t2,35\n"));
+}
+
+void TstRecorderExport::bitPatternAsInteger() {
+    const std::vector<BitSample> samples{{129, 20}, {0, 40}};
+    QCOMPARE(FileText(BitExportTable(samples, 2)), QStringLiteral("0,02\t129\n0,04\t0\n"));
+}
+
+void TstRecorderExport::onlyCountedSamplesAreExported() {
+    std::vector<YtSample> samples(1504);
+    samples[3] = {255, 255, 60};
+    QCOMPARE(YtExportTable(samples, 3, ChA, 51.0).size(), 3);
+    QVERIFY(YtExportTable(samples, 0, ChA, 51.0).isEmpty());
+    QCOMPARE(XyExportTable(std::vector<XyPoint>(8196), 8190, 51.0).size(), 8190);
+}
+
+void TstRecorderExport::clipboardText() {
+    const ExportTable table{{"0,00", "1,00", ""}, {"0,02", "a\tb", "x\ny"}};
+    QCOMPARE(ClipboardText(table), QStringLiteral("0,00\t1,00\t\n0,02\t\"a\tb\"\t\"x\ny\"\n"));
+    QCOMPARE(ClipboardText({}), QString());
+}
+
+void TstRecorderExport::clipboardHtml() {
+    const ExportTable table{{"0,00", "1,00"}, {"<b>", "a&b"}};
+    QCOMPARE(ClipboardHtml(table),
+             QStringLiteral("<table><tr><td>0,00</td><td>1,00</td></tr>"
+                            "<tr><td>&lt;b&gt;</td><td>a&amp;b</td></tr></table>"));
+}
+
+void TstRecorderExport::fileTextQuoting() {
+    const ExportTable table{{"a b", "say \"hi\"", "", "plain", QStringLiteral("x\x01")}};
+    QCOMPARE(FileText(table),
+             QStringLiteral("\"a b\"\t\"say \"\"hi\"\"\"\t\tplain\t\"x\x01\"\n"));
+}
+
+void TstRecorderExport::saveReplacesTheFile() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("TY.txt"));
+    QVERIFY(SaveTextFile(path, QStringLiteral("0,00\t1,00\t\n0,02\t1,02\t\n")));
+    QVERIFY(SaveTextFile(path, QStringLiteral("0,00\t1,00\t\n")));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("0,00\t1,00\t\n"));
+    // Nothing but the file itself is left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"TY.txt"});
+}
+
+void TstRecorderExport::saveIntoMissingDirectoryFails() {
+    QTemporaryDir dir;
+    QVERIFY(!SaveTextFile(dir.filePath(QStringLiteral("gone/TY.txt")), QStringLiteral("x\n")));
+    // A directory in the place of the file: the save fails and the directory stays.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("XY.txt")));
+    QVERIFY(!SaveTextFile(dir.filePath(QStringLiteral("XY.txt")), QStringLiteral("x\n")));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("XY.txt"))).isDir());
+}
+
+void TstRecorderExport::timeStampedName() {
+    const QDateTime start(QDate(2024, 3, 5), QTime(14, 7, 9));
+    QCOMPARE(TimeStampedFileName(QStringLiteral("TY"), start), QStringLiteral("TY05032024140709.txt"));
+    const QDateTime morning(QDate(2023, 12, 31), QTime(0, 0, 0));
+    QCOMPARE(TimeStampedFileName(QStringLiteral("DD"), morning), QStringLiteral("DD31122023000000.txt"));
+}
+
+void TstRecorderExport::channelValues_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<double>("k");
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<double>("rangeMin");
+    QTest::addColumn<double>("rangeMax");
+    QTest::newRow("(A*B) at the top of the 5 V range") << 6 << 255 << 255 << 51.0 << 25.0 << 0.0 << 25.0;
+    QTest::newRow("(A-B) negative") << 3 << 0 << 255 << 51.0 << -5.0 << -5.0 << 5.0;
+    QTest::newRow("(B-A)") << 4 << 0 << 102 << 51.0 << 2.0 << -5.0 << 5.0;
+    QTest::newRow("(A+B) of two ADS1115 maxima") << 5 << 314 << 314 << 51.0 << 628 / 51.0 << 0.0 << 10.0;
+    QTest::newRow("A in the 3.3 V range") << 0 << 255 << 0 << 77.272727273 << 255 / 77.272727273
+                                          << 0.0 << 255 / 77.272727273;
+}
+
+void TstRecorderExport::channelValues() {
+    QFETCH(int, channel);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(double, k);
+    QFETCH(double, volts);
+    QFETCH(double, rangeMin);
+    QFETCH(double, rangeMax);
+    QCOMPARE(YtResultVolts(channel, a, b, k), volts);
+    const AxisRange range = YtChannelRange(channel, k);
+    QCOMPARE(range.min, rangeMin);
+    QCOMPARE(range.max, rangeMax);
+}
+
+QTEST_GUILESS_MAIN(TstRecorderExport)
+#include "tst_recorder_export.moc"
