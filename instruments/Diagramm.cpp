@@ -9,12 +9,15 @@
 namespace {
 // The mathematics of the grid are written with natural logarithms and exp, so that lines
 // and labels fall on exactly the pixels the formulas give.
-double log10ByLn(double v) { return std::log(v) / std::log(10.0); }
-double pow10ByExp(double e) { return std::exp(e * std::log(10.0)); }
+double log10ByLn(double v) {
+    return std::log(v) / std::log(10.0);
+}
+double pow10ByExp(double e) {
+    return std::exp(e * std::log(10.0));
+}
 
 double fraction(double v, double lo, double hi, bool logarithmic) {
-    if (logarithmic)
-        return log10ByLn(v / lo) / log10ByLn(hi / lo);
+    if (logarithmic) return log10ByLn(v / lo) / log10ByLn(hi / lo);
     return (v - lo) / (hi - lo);
 }
 
@@ -23,15 +26,13 @@ constexpr int kMaxTicksPerAxis = 10000;
 
 // A pixel that fits an int; anything else counts as an arithmetic failure.
 bool toPixel(double v, int& out) {
-    if (!std::isfinite(v) || std::fabs(v) > kPixelLimit)
-        return false;
+    if (!std::isfinite(v) || std::fabs(v) > kPixelLimit) return false;
     out = static_cast<int>(v);
     return true;
 }
 
 int saturatedPixel(double v) {
-    if (std::isnan(v))
-        return 0;
+    if (std::isnan(v)) return 0;
     return static_cast<int>(std::fmax(-kPixelLimit, std::fmin(kPixelLimit, v)));
 }
 
@@ -55,14 +56,12 @@ struct GridBuilder {
         int count = 0;
         for (double x = f.xMin; x <= f.xMax + 0.01 * f.xMax;) {
             int p = 0;
-            if (!toPixel(MapXExact(f, x), p))
-                return false;
+            if (!toPixel(MapXExact(f, x), p)) return false;
             line(GridItem::GridLine, p, bottom(), p, f.top);
             const QString label = FormatTickLabel(x, d, 3);
             text(GridItem::Label, p - textSize(label).width() / 2 - 3, bottom() + 4, label);
             const double next = x + f.xStep;
-            if (!(next > x) || ++count > kMaxTicksPerAxis)
-                return false;
+            if (!(next > x) || ++count > kMaxTicksPerAxis) return false;
             x = next;
         }
         line(GridItem::AxisLine, f.left, bottom(), f.left + f.width, bottom());
@@ -78,15 +77,13 @@ struct GridBuilder {
         int count = 0;
         for (double y = f.yMin; y <= f.yMax + 0.01 * f.yMax;) {
             int q = 0;
-            if (!toPixel(MapYExact(f, y), q))
-                return false;
+            if (!toPixel(MapYExact(f, y), q)) return false;
             line(GridItem::GridLine, f.left, q, f.left + f.width, q);
             const QString label = FormatTickLabel(y, d, 4);
             const QSize s = textSize(label);
             text(GridItem::Label, f.left - s.width() - halfW, q - s.height() / 2, label);
             const double next = y + f.yStep;
-            if (!(next > y) || ++count > kMaxTicksPerAxis)
-                return false;
+            if (!(next > y) || ++count > kMaxTicksPerAxis) return false;
             y = next;
         }
         line(GridItem::AxisLine, f.left, f.top, f.left, bottom());
@@ -100,18 +97,15 @@ struct GridBuilder {
         const int H = textSize(QStringLiteral("W")).height();
         double e = std::nearbyint(log10ByLn(f.xMin));
         for (int count = 0; log10ByLn(f.xMax) >= e; ++count) {
-            if (count > kMaxTicksPerAxis)
-                return false;
+            if (count > kMaxTicksPerAxis) return false;
             double v = pow10ByExp(e);
             int p = 0;
-            if (!toPixel(MapXExact(f, v), p))
-                return false;
+            if (!toPixel(MapXExact(f, v), p)) return false;
             text(GridItem::Label, p, bottom() + H / 2, FormatTickLabel(v, d, 3));
             for (int k = 0; k < 9; ++k) {
                 v += pow10ByExp(e);
                 if (v <= f.xMax + 0.01 * f.xMax) {
-                    if (!toPixel(MapXExact(f, v), p))
-                        return false;
+                    if (!toPixel(MapXExact(f, v), p)) return false;
                     line(GridItem::GridLine, p, bottom(), p, f.top);
                 }
             }
@@ -127,18 +121,15 @@ struct GridBuilder {
         const int d = LogTickDecimals(f.yMin);
         double e = log10ByLn(f.yMin);
         for (int count = 0; log10ByLn(f.yMax) > e; ++count) {
-            if (count > kMaxTicksPerAxis)
-                return false;
+            if (count > kMaxTicksPerAxis) return false;
             double v = pow10ByExp(e);
             int q = 0;
-            if (!toPixel(MapYExact(f, v), q))
-                return false;
+            if (!toPixel(MapYExact(f, v), q)) return false;
             text(GridItem::Label, f.left - 4, q + 4, FormatTickLabel(v, d, 4));
             for (int k = 0; k < 9; ++k) {
                 v += pow10ByExp(e);
                 if (v <= f.yMax + 0.01 * f.yMax) {
-                    if (!toPixel(MapYExact(f, v), q))
-                        return false;
+                    if (!toPixel(MapYExact(f, v), q)) return false;
                     line(GridItem::GridLine, f.left, q, f.left + f.width, q);
                 }
             }
@@ -159,21 +150,23 @@ double MapYExact(const DiagramFrame& f, double y) {
     return f.top + f.height - std::nearbyint(f.height * fraction(y, f.yMin, f.yMax, f.yLog));
 }
 
-int MapX(const DiagramFrame& f, double x) { return saturatedPixel(MapXExact(f, x)); }
-int MapY(const DiagramFrame& f, double y) { return saturatedPixel(MapYExact(f, y)); }
+int MapX(const DiagramFrame& f, double x) {
+    return saturatedPixel(MapXExact(f, x));
+}
+int MapY(const DiagramFrame& f, double y) {
+    return saturatedPixel(MapYExact(f, y));
+}
 
 QString FormatTickLabel(double value, int decimals, int width) {
-    const QString s = decimals < 0 ? QString::number(value, 'E', 1)
-                                   : QString::number(value, 'f', decimals);
+    const QString s =
+        decimals < 0 ? QString::number(value, 'E', 1) : QString::number(value, 'f', decimals);
     return s.rightJustified(width, QLatin1Char(' '));
 }
 
 int LinearTickDecimals(double min, double step) {
     int d = 1;
-    if (std::fabs(min) > 0)
-        d = static_cast<int>(std::nearbyint(log10ByLn(std::fabs(min)))) + 1;
-    if (step == std::floor(step))
-        d = 0;
+    if (std::fabs(min) > 0) d = static_cast<int>(std::nearbyint(log10ByLn(std::fabs(min)))) + 1;
+    if (step == std::floor(step)) d = 0;
     return d;
 }
 
@@ -187,10 +180,8 @@ DiagramGrid ComputeDiagramGrid(DiagramFrame& frame, const DiagramAxes& axes,
     DiagramGrid grid;
     double xStep = axes.xDiv;
     double yStep = axes.yDiv;
-    if (xStep <= 0)
-        xStep = (axes.xMax - axes.xMin) / 10;
-    if (yStep <= 0)
-        yStep = (axes.yMax - axes.yMin) / 10;
+    if (xStep <= 0) xStep = (axes.xMax - axes.xMin) / 10;
+    if (yStep <= 0) yStep = (axes.yMax - axes.yMin) / 10;
     const bool xLog = axes.typ == XLogYLin || axes.typ == XLogYLog;
     const bool yLog = axes.typ == XLinYLog || axes.typ == XLogYLog;
     frame.xLog = xLog;
@@ -240,8 +231,7 @@ MarkerShape ComputeMarker(TMarkerOptions m, int x, int y, int s) {
         add(x + s, y + s, x - s, y + s);
         add(x - s, y + s, x, y - s);
     }
-    if (m.contains(mtPunkt))
-        add(x, y, x + 1, y + 1);
+    if (m.contains(mtPunkt)) add(x, y, x + 1, y + 1);
     if (m.contains(mtPlus)) {
         add(x - s, y, x + s, y);
         add(x, y - s, x, y + s);
@@ -262,35 +252,71 @@ TDiagramm::TDiagramm(QWidget* owner) : QWidget(owner) {
 TDiagramm::~TDiagramm() = default;
 
 template <typename T> void TDiagramm::setAndInvalidate(T& member, const T& value) {
-    if (member == value)
-        return;
+    if (member == value) return;
     member = value;
     Invalidate();
 }
 
-void TDiagramm::setColor(const QColor& c) { setAndInvalidate(m_color, c); }
-void TDiagramm::setColorGrid(const QColor& c) { setAndInvalidate(m_colorGrid, c); }
-void TDiagramm::setColorText(const QColor& c) { setAndInvalidate(m_colorText, c); }
-void TDiagramm::setSample(bool v) { setAndInvalidate(m_sample, v); }
-void TDiagramm::setCaptionX(const QString& s) { setAndInvalidate(m_axes.captionX, s); }
-void TDiagramm::setCaptionY(const QString& s) { setAndInvalidate(m_axes.captionY, s); }
-void TDiagramm::setCaption(const QString& s) { setAndInvalidate(m_caption, s); }
-void TDiagramm::setXmin(double v) { setAndInvalidate(m_axes.xMin, v); }
-void TDiagramm::setXmax(double v) { setAndInvalidate(m_axes.xMax, v); }
-void TDiagramm::setXdiv(double v) { setAndInvalidate(m_axes.xDiv, v); }
-void TDiagramm::setYmin(double v) { setAndInvalidate(m_axes.yMin, v); }
-void TDiagramm::setYmax(double v) { setAndInvalidate(m_axes.yMax, v); }
-void TDiagramm::setYdiv(double v) { setAndInvalidate(m_axes.yDiv, v); }
-void TDiagramm::setBorderLeft(int v) { setAndInvalidate(m_borderLeft, v); }
-void TDiagramm::setBorderRight(int v) { setAndInvalidate(m_borderRight, v); }
-void TDiagramm::setBorderTop(int v) { setAndInvalidate(m_borderTop, v); }
-void TDiagramm::setBorderBottom(int v) { setAndInvalidate(m_borderBottom, v); }
-void TDiagramm::setTyp(TDiaType v) { setAndInvalidate(m_axes.typ, v); }
-void TDiagramm::setMarker(TMarkerOptions v) { setAndInvalidate(m_marker, v); }
+void TDiagramm::setColor(const QColor& c) {
+    setAndInvalidate(m_color, c);
+}
+void TDiagramm::setColorGrid(const QColor& c) {
+    setAndInvalidate(m_colorGrid, c);
+}
+void TDiagramm::setColorText(const QColor& c) {
+    setAndInvalidate(m_colorText, c);
+}
+void TDiagramm::setSample(bool v) {
+    setAndInvalidate(m_sample, v);
+}
+void TDiagramm::setCaptionX(const QString& s) {
+    setAndInvalidate(m_axes.captionX, s);
+}
+void TDiagramm::setCaptionY(const QString& s) {
+    setAndInvalidate(m_axes.captionY, s);
+}
+void TDiagramm::setCaption(const QString& s) {
+    setAndInvalidate(m_caption, s);
+}
+void TDiagramm::setXmin(double v) {
+    setAndInvalidate(m_axes.xMin, v);
+}
+void TDiagramm::setXmax(double v) {
+    setAndInvalidate(m_axes.xMax, v);
+}
+void TDiagramm::setXdiv(double v) {
+    setAndInvalidate(m_axes.xDiv, v);
+}
+void TDiagramm::setYmin(double v) {
+    setAndInvalidate(m_axes.yMin, v);
+}
+void TDiagramm::setYmax(double v) {
+    setAndInvalidate(m_axes.yMax, v);
+}
+void TDiagramm::setYdiv(double v) {
+    setAndInvalidate(m_axes.yDiv, v);
+}
+void TDiagramm::setBorderLeft(int v) {
+    setAndInvalidate(m_borderLeft, v);
+}
+void TDiagramm::setBorderRight(int v) {
+    setAndInvalidate(m_borderRight, v);
+}
+void TDiagramm::setBorderTop(int v) {
+    setAndInvalidate(m_borderTop, v);
+}
+void TDiagramm::setBorderBottom(int v) {
+    setAndInvalidate(m_borderBottom, v);
+}
+void TDiagramm::setTyp(TDiaType v) {
+    setAndInvalidate(m_axes.typ, v);
+}
+void TDiagramm::setMarker(TMarkerOptions v) {
+    setAndInvalidate(m_marker, v);
+}
 
 void TDiagramm::setMarkerGroesse(int v) {
-    if (v >= 0)
-        m_markerGroesse = v;
+    if (v >= 0) m_markerGroesse = v;
 }
 
 void TDiagramm::Invalidate() {
@@ -311,8 +337,7 @@ template <typename Draw> void TDiagramm::withPainter(Draw draw) {
         return;
     }
     // Nothing painted yet: the first repaint redraws everything through OnPainted anyway.
-    if (m_surface.isNull())
-        return;
+    if (m_surface.isNull()) return;
     QPainter p(&m_surface);
     apply(p);
     draw(p);
@@ -343,12 +368,10 @@ void TDiagramm::DrawLine(double x1, double y1, double x2, double y2) {
 void TDiagramm::DrawPoint(double x, double y) {
     m_penColor = m_colorPoint;
     int px = 0, py = 0;
-    if (!toPixel(MapXExact(m_frame, x), px) || !toPixel(MapYExact(m_frame, y), py))
-        return;
+    if (!toPixel(MapXExact(m_frame, x), px) || !toPixel(MapYExact(m_frame, y), py)) return;
     const MarkerShape shape = ComputeMarker(m_marker, px, py, m_markerGroesse);
     withPainter([&](QPainter& p) {
-        if (shape.hasCircle)
-            p.drawEllipse(shape.circle);
+        if (shape.hasCircle) p.drawEllipse(shape.circle);
         for (const QLine& l : shape.lines)
             p.drawLine(l);
     });
@@ -360,8 +383,7 @@ void TDiagramm::drawGrid(QPainter& p) {
         return QSize(metrics.horizontalAdvance(s), metrics.height());
     };
     const DiagramGrid grid = ComputeDiagramGrid(m_frame, m_axes, textSize);
-    if (!m_active)
-        return;
+    if (!m_active) return;
     p.setFont(font());
     const QColor gridColor = m_penColor;
     for (const GridItem& item : grid.items) {
@@ -371,8 +393,8 @@ void TDiagramm::drawGrid(QPainter& p) {
             if (isLine)
                 painter.drawLine(item.line);
             else
-                painter.drawText(QRect(item.pos, QSize(100000, 1000)),
-                                 Qt::AlignLeft | Qt::AlignTop, item.text);
+                painter.drawText(QRect(item.pos, QSize(100000, 1000)), Qt::AlignLeft | Qt::AlignTop,
+                                 item.text);
         });
     }
     m_penColor = gridColor;
@@ -391,10 +413,8 @@ void TDiagramm::Paint() {
         m_surface.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
     }
     QPainter painter;
-    if (!m_surface.isNull() && painter.begin(&m_surface))
-        m_active = &painter;
-    if (m_active)
-        painter.fillRect(m_surface.rect(), m_color);
+    if (!m_surface.isNull() && painter.begin(&m_surface)) m_active = &painter;
+    if (m_active) painter.fillRect(m_surface.rect(), m_color);
     m_brushColor = m_color;
     m_penWidth = GridWidth;
     m_penColor = m_colorGrid;
@@ -404,21 +424,18 @@ void TDiagramm::Paint() {
         DrawPoint(m_frame.xMin, m_frame.yMin);
         DrawPoint(m_frame.xMax, m_frame.yMax);
     }
-    if (OnPainted)
-        OnPainted(this);
+    if (OnPainted) OnPainted(this);
     m_active = nullptr;
     ++m_paintCount;
 }
 
 QImage TDiagramm::Picture() {
-    if (m_dirty || m_surface.size() != size())
-        Paint();
+    if (m_dirty || m_surface.size() != size()) Paint();
     return m_surface.copy();
 }
 
 void TDiagramm::paintEvent(QPaintEvent*) {
-    if (m_dirty || m_surface.size() != size())
-        Paint();
+    if (m_dirty || m_surface.size() != size()) Paint();
     QPainter p(this);
     p.drawImage(0, 0, m_surface);
 }

@@ -67,8 +67,7 @@ int recordTimed(TimedRecorder& recorder, const RecordOptions& o, std::FILE* out,
     recorder.setContinuous(o.continuous);
     QObject::connect(&recorder, &TimedRecorder::runFinished, &loop, [&] {
         printTable(out, table());
-        if (!o.continuous)
-            loop.quit();
+        if (!o.continuous) loop.quit();
     });
     recorder.startStop();
     loop.exec();
@@ -78,8 +77,7 @@ int recordTimed(TimedRecorder& recorder, const RecordOptions& o, std::FILE* out,
 bool parseIndex(const QString& text, int count, int& target) {
     bool ok = false;
     const int v = text.toInt(&ok);
-    if (!ok || v < 0 || v >= count)
-        return false;
+    if (!ok || v < 0 || v >= count) return false;
     target = v;
     return true;
 }
@@ -88,8 +86,7 @@ bool parseIndex(const QString& text, int count, int& target) {
 std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString& error) {
     RecordOptions o;
     error = usage();
-    if (args.size() < 2 || args[0] != QLatin1String("--record"))
-        return std::nullopt;
+    if (args.size() < 2 || args[0] != QLatin1String("--record")) return std::nullopt;
     const QString kind = args[1];
     if (kind == QLatin1String("yt"))
         o.kind = RecordOptions::Kind::Yt;
@@ -106,8 +103,7 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
             o.continuous = true;
             continue;
         }
-        if (i + 1 >= args.size())
-            return std::nullopt;
+        if (i + 1 >= args.size()) return std::nullopt;
         const QString value = args[++i];
         bool ok = false;
         if (name == QLatin1String("--port")) {
@@ -146,15 +142,13 @@ int RunRecording(const RecordOptions& o, std::FILE* out, std::FILE* err) {
         recorder.setChannel(o.channel);
         code = recordTimed(recorder, o, out, [&] { return recorder.exportTable(); });
     }
-    if (!o.port.isEmpty())
-        interfacebox::ShutdownHardware();
+    if (!o.port.isEmpty()) interfacebox::ShutdownHardware();
     return code;
 }
 
 int RunRecordCommand(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

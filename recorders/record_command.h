@@ -10,14 +10,14 @@
 struct RecordOptions {
     enum class Kind { Yt, Xy, Bit };
     Kind kind = Kind::Yt;
-    int duration = 3;   // Y-t and bit: index of the duration list
-    int channel = 0;    // Y-t: index of the channel list
+    int duration = 3; // Y-t and bit: index of the duration list
+    int channel = 0;  // Y-t: index of the channel list
     bool continuous = false;
-    int rate = 2;       // XY: index of the rate list
-    int x = 0;          // XY: quantities
+    int rate = 2; // XY: index of the rate list
+    int x = 0;    // XY: quantities
     int y = 1;
-    int points = 8190;  // XY: stop after this many counted points
-    QString port;       // empty: no box, the inputs are simulated
+    int points = 8190; // XY: stop after this many counted points
+    QString port;      // empty: no box, the inputs are simulated
 };
 
 // Parses the arguments after the program name ("--record", "yt", ...); on failure returns

@@ -8,8 +8,7 @@ QString FormatMeasurement(double value) {
     return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-ExportTable YtExportTable(const std::vector<YtSample>& samples, int count, int channel,
-                          double k) {
+ExportTable YtExportTable(const std::vector<YtSample>& samples, int count, int channel, double k) {
     ExportTable table;
     for (int j = 0; j < count && j < static_cast<int>(samples.size()); ++j) {
         const YtSample& s = samples[static_cast<std::size_t>(j)];
@@ -44,8 +43,7 @@ template <typename Quote> QString joinRows(const ExportTable& table, Quote quote
     QString out;
     for (const QStringList& row : table) {
         for (qsizetype c = 0; c < row.size(); ++c) {
-            if (c > 0)
-                out += QLatin1Char('\t');
+            if (c > 0) out += QLatin1Char('\t');
             out += quote(row[c]);
         }
         out += QLatin1Char('\n');
@@ -91,8 +89,7 @@ QString ClipboardHtml(const ExportTable& table) {
 
 bool SaveTextFile(const QString& path, const QString& text) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

@@ -16,7 +16,7 @@ struct RecorderDuration {
 };
 
 constexpr int kDurationCount = 23;
-constexpr int kDefaultDuration = 3; // " 10 Sekunden"
+constexpr int kDefaultDuration = 3;            // " 10 Sekunden"
 const RecorderDuration& DurationAt(int index); // out-of-range indices give the default
 QStringList DurationTexts();
 

@@ -42,8 +42,7 @@ private:
 } // namespace
 
 DesktopRecorderHost::DesktopRecorderHost(QWidget* dialogParent) : m_dialogParent(dialogParent) {
-    if (qApp)
-        RightShiftWatcher::instance();
+    if (qApp) RightShiftWatcher::instance();
 }
 
 bool DesktopRecorderHost::ctrlHeld() const {
@@ -86,7 +85,8 @@ RecorderPageParts BuildRecorderPage(QWidget* page, QWidget* tabSheet) {
     parts.barLayout = new QGridLayout(parts.bar);
     parts.barLayout->setContentsMargins(4, 2, 4, 2);
     parts.copyButton = new QToolButton(parts.bar);
-    parts.copyButton->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    parts.copyButton->setIcon(
+        QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     parts.copyButton->setToolTip(QStringLiteral("Kopieren als Text\n+Strg Kopieren als Bild"));
     parts.menu = new QMenu(page);
     parts.asText = parts.menu->addAction(QStringLiteral("Kopieren als Text"));
@@ -112,14 +112,12 @@ QComboBox* FixedList(const QStringList& items, int selected) {
 
 void ChooseSaveDirectory(RecorderHost& host) {
     const QString dir = host.chooseDirectory();
-    if (!dir.isEmpty())
-        host.saveDirectory = dir + QLatin1Char('/');
+    if (!dir.isEmpty()) host.saveDirectory = dir + QLatin1Char('/');
     host.information(host.saveDirectory);
 }
 
 void CopyDiagramPicture(TDiagramm* diagram) {
-    if (diagram)
-        QGuiApplication::clipboard()->setImage(diagram->Picture());
+    if (diagram) QGuiApplication::clipboard()->setImage(diagram->Picture());
 }
 
 namespace {
@@ -139,12 +137,10 @@ void ExportRecorderText(RecorderHost& host, bool toClipboard, const ExportTable&
         CopyDiagramPicture(diagram);
         return;
     }
-    if (table.isEmpty())
-        return;
+    if (table.isEmpty()) return;
     const bool toggleView = host.rightShiftHeld();
     // The table is only looked at while it is shown: fill it then, not at every slow tick.
-    if (!grid->isHidden() || toggleView)
-        fillGrid(grid, table);
+    if (!grid->isHidden() || toggleView) fillGrid(grid, table);
     if (toClipboard) {
         auto* mime = new QMimeData;
         mime->setText(ClipboardText(table));
@@ -157,9 +153,10 @@ void ExportRecorderText(RecorderHost& host, bool toClipboard, const ExportTable&
     }
     if (toggleView) {
         grid->setVisible(grid->isHidden());
-        if (diagram)
-            diagram->setVisible(grid->isHidden());
+        if (diagram) diagram->setVisible(grid->isHidden());
     }
 }
 
-QString FormatLabelVolts(double volts) { return QString::number(volts, 'f', 2); }
+QString FormatLabelVolts(double volts) {
+    return QString::number(volts, 'f', 2);
+}

@@ -31,14 +31,14 @@ private:
 
 // The parts every recorder page has, named by the page (ytgrid, BitBtnYT, ytmenu, ...).
 struct RecorderPageParts {
-    QFrame* panel = nullptr;       // PanelYT: holds the diagram and the hidden table
-    QFrame* bar = nullptr;         // PanelYT2: the control bar
+    QFrame* panel = nullptr; // PanelYT: holds the diagram and the hidden table
+    QFrame* bar = nullptr;   // PanelYT2: the control bar
     QGridLayout* barLayout = nullptr;
-    QTableWidget* grid = nullptr;  // ytgrid
+    QTableWidget* grid = nullptr;      // ytgrid
     QToolButton* copyButton = nullptr; // BitBtnYT
-    QMenu* menu = nullptr;         // ytmenu
-    QAction* asText = nullptr;     // ytAStext "Kopieren als Text"
-    QAction* asBitmap = nullptr;   // ytASbitmap "Kopieren als Bild"
+    QMenu* menu = nullptr;             // ytmenu
+    QAction* asText = nullptr;         // ytAStext "Kopieren als Text"
+    QAction* asBitmap = nullptr;       // ytASbitmap "Kopieren als Bild"
 };
 
 // Builds the page's frame into `page` and puts `page` into `tabSheet`.

@@ -35,12 +35,10 @@ void TimedRecorder::startStop() {
     m_timer->setInterval(DurationAt(m_duration).intervalMs());
     m_running = true;
     emit runningChanged(true);
-    if (!m_texts.startedAfterFirstTick)
-        m_host.setStatusText(m_texts.started);
+    if (!m_texts.startedAfterFirstTick) m_host.setStatusText(m_texts.started);
     m_timer->start();
     tick();
-    if (m_texts.startedAfterFirstTick)
-        m_host.setStatusText(m_texts.started);
+    if (m_texts.startedAfterFirstTick) m_host.setStatusText(m_texts.started);
 }
 
 void TimedRecorder::tick() {
@@ -48,8 +46,7 @@ void TimedRecorder::tick() {
         m_host.NoHardClick();
         return;
     }
-    if (m_index == 0)
-        m_stopwatchStart = interfacebox::MillisecondTick();
+    if (m_index == 0) m_stopwatchStart = interfacebox::MillisecondTick();
     const auto t = static_cast<std::int32_t>(stopwatchElapsed());
     storeSample(m_index, t);
     emit sampleStored(m_index);
@@ -60,8 +57,7 @@ void TimedRecorder::tick() {
         ++m_index;
     else
         endOfRun();
-    if (m_timer->interval() >= kAutoSaveIntervalMs)
-        emit saveDue();
+    if (m_timer->interval() >= kAutoSaveIntervalMs) emit saveDue();
 }
 
 void TimedRecorder::endOfRun() {

@@ -14,10 +14,10 @@ class TimedRecorder : public QObject {
     Q_OBJECT
 public:
     struct Texts {
-        QString filePrefix;            // "TY" or "DD"
-        QString started;               // status text at the start of a run
-        QString stopped;               // status text at its end
-        bool startedAfterFirstTick;    // the start text replaces what the first tick reported
+        QString filePrefix;         // "TY" or "DD"
+        QString started;            // status text at the start of a run
+        QString stopped;            // status text at its end
+        bool startedAfterFirstTick; // the start text replaces what the first tick reported
     };
 
     TimedRecorder(RecorderHost& host, Texts texts, QObject* parent = nullptr);
@@ -42,11 +42,11 @@ public:
     void tick();
 
 signals:
-    void runStarting();              // the old curve is to disappear: repaint the diagram
+    void runStarting(); // the old curve is to disappear: repaint the diagram
     void runningChanged(bool running);
-    void sampleStored(int index);    // labels and the newest segment
-    void runFinished();              // a run ended by its own duration or sample count
-    void saveDue();                  // a tick of a slow run: export to the run's file
+    void sampleStored(int index); // labels and the newest segment
+    void runFinished();           // a run ended by its own duration or sample count
+    void saveDue();               // a tick of a slow run: export to the run's file
 
 protected:
     // Reads the inputs; false after a negative reading.

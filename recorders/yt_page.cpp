@@ -46,15 +46,13 @@ YtPage::YtPage(QWidget* tabSheet, RecorderHost& host)
     connect(ytASbitmap, &QAction::triggered, this, [this] { ytASbitmapClick(); });
 
     connect(&m_recorder, &TimedRecorder::runStarting, this, [this] {
-        if (ytDiagram)
-            ytDiagram->Invalidate();
+        if (ytDiagram) ytDiagram->Invalidate();
     });
     connect(&m_recorder, &TimedRecorder::runningChanged, this, [this](bool running) {
         ButtonYT->setText(running ? QStringLiteral("&Stop") : QStringLiteral("&Start"));
     });
     connect(&m_recorder, &TimedRecorder::sampleStored, this, &YtPage::onSampleStored);
-    connect(&m_recorder, &TimedRecorder::saveDue, this,
-            [this] { KopierenalsText1Click(YTtimer); });
+    connect(&m_recorder, &TimedRecorder::saveDue, this, [this] { KopierenalsText1Click(YTtimer); });
 }
 
 void YtPage::CreateDiagram() {
@@ -72,8 +70,7 @@ void YtPage::CreateDiagram() {
 }
 
 void YtPage::ApplyVoltageRange(bool threeVolt) {
-    if (!ytDiagram)
-        return;
+    if (!ytDiagram) return;
     ytDiagram->setYmax(threeVolt ? 3.5 : 5);
     ytDiagram->setYdiv(threeVolt ? 0.5 : 0);
     ytDiagram->Invalidate();
@@ -87,7 +84,9 @@ void YtPage::ButtonYTClick() {
     m_recorder.startStop();
 }
 
-void YtPage::YTtimerTimer() { m_recorder.tick(); }
+void YtPage::YTtimerTimer() {
+    m_recorder.tick();
+}
 
 void YtPage::TimeytChange() {
     m_recorder.setDuration(Timeyt->currentIndex());
@@ -129,14 +128,11 @@ void YtPage::onSampleStored(int index) {
     const YtSample& s = m_recorder.samples()[static_cast<std::size_t>(index)];
     LabelYTA->setText(QStringLiteral("A: ") + FormatLabelVolts(s.A / k));
     LabelYTB->setText(QStringLiteral("B: ") + FormatLabelVolts(s.B / k));
-    if (index == 0 || !ytDiagram)
-        return;
+    if (index == 0 || !ytDiagram) return;
     const int c = m_recorder.channel();
-    if (YtDrawsB(c))
-        drawCurve(true, index, index);
+    if (YtDrawsB(c)) drawCurve(true, index, index);
     if (YtDrawsResult(c)) {
-        LabelYTC->setText(QStringLiteral("R: ") +
-                          FormatLabelVolts(YtResultVolts(c, s.A, s.B, k)));
+        LabelYTC->setText(QStringLiteral("R: ") + FormatLabelVolts(YtResultVolts(c, s.A, s.B, k)));
         drawCurve(false, index, index);
     }
 }
@@ -144,10 +140,8 @@ void YtPage::onSampleStored(int index) {
 void YtPage::YTDiagramPainted(TDiagramm*) {
     const int c = m_recorder.channel();
     const int last = m_recorder.count() - 1;
-    if (YtDrawsB(c))
-        drawCurve(true, 1, last);
-    if (YtDrawsResult(c))
-        drawCurve(false, 1, last);
+    if (YtDrawsB(c)) drawCurve(true, 1, last);
+    if (YtDrawsResult(c)) drawCurve(false, 1, last);
 }
 
 void YtPage::KopierenalsText1Click(QObject* sender) {
@@ -156,4 +150,6 @@ void YtPage::KopierenalsText1Click(QObject* sender) {
                        ytDiagram, ytgrid);
 }
 
-void YtPage::ytASbitmapClick() { CopyDiagramPicture(ytDiagram); }
+void YtPage::ytASbitmapClick() {
+    CopyDiagramPicture(ytDiagram);
+}

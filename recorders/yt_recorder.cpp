@@ -18,8 +18,7 @@ ExportTable YtRecorder::exportTable() const {
 
 bool YtRecorder::readInputs() {
     m_a = interfacebox::ReadAnalogInput(1);
-    if (m_a < 0)
-        return false;
+    if (m_a < 0) return false;
     m_b = interfacebox::ReadAnalogInput(2);
     return m_b >= 0;
 }
@@ -29,12 +28,10 @@ void YtRecorder::storeSample(int index, std::int32_t t) {
 }
 
 void YtRecorder::afterSample(int index) {
-    if (index == 0 || !YtDrawsResult(m_channel) || !continuous() || m_channel != ChA)
-        return;
+    if (index == 0 || !YtDrawsResult(m_channel) || !continuous() || m_channel != ChA) return;
     // The outputs, read as one byte, count from 0 towards 255 over the run; past the end of
     // the run the rounded value may reach 256 and wraps in the low eight bits.
-    const auto p = static_cast<float>(stopwatchElapsed() * 255.0 /
-                                      DurationAt(duration()).runMs);
+    const auto p = static_cast<float>(stopwatchElapsed() * 255.0 / DurationAt(duration()).runMs);
     const auto rounded = static_cast<std::int64_t>(std::nearbyint(p));
     interfacebox::WriteDigitalOutputs(static_cast<std::uint8_t>(rounded & 0xFF));
 }

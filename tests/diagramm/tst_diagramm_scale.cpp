@@ -7,7 +7,9 @@
 
 namespace {
 // A fixed-pitch stand-in for the font: 7 pixels per character, 14 pixels high.
-QSize fixedText(const QString& s) { return QSize(7 * static_cast<int>(s.size()), 14); }
+QSize fixedText(const QString& s) {
+    return QSize(7 * static_cast<int>(s.size()), 14);
+}
 
 std::vector<GridItem> itemsOf(const DiagramGrid& g, GridItem::Kind kind) {
     std::vector<GridItem> out;
@@ -113,14 +115,12 @@ void TstDiagrammScale::automaticHalfVoltSteps() {
     QStringList yLabels;
     int horizontal = 0;
     for (const GridItem& i : g.items) {
-        if (i.kind == GridItem::Label && i.pos.y() < 150)
-            yLabels << i.text;
-        if (i.kind == GridItem::GridLine && i.line.y1() == i.line.y2())
-            ++horizontal;
+        if (i.kind == GridItem::Label && i.pos.y() < 150) yLabels << i.text;
+        if (i.kind == GridItem::GridLine && i.line.y1() == i.line.y2()) ++horizontal;
     }
     QCOMPARE(horizontal, 11);
-    QCOMPARE(yLabels, (QStringList{" 0.0", " 0.5", " 1.0", " 1.5", " 2.0", " 2.5", " 3.0",
-                                   " 3.5", " 4.0", " 4.5", " 5.0"}));
+    QCOMPARE(yLabels, (QStringList{" 0.0", " 0.5", " 1.0", " 1.5", " 2.0", " 2.5", " 3.0", " 3.5",
+                                   " 4.0", " 4.5", " 5.0"}));
 }
 
 void TstDiagrammScale::labelFormat_data() {
@@ -284,8 +284,7 @@ void TstDiagrammScale::logarithmicHorizontalAxis() {
     for (const GridItem& i : g.items) {
         if (i.kind == GridItem::GridLine && i.line.x1() == i.line.x2())
             vertical.push_back(i.line.x1());
-        if (i.kind == GridItem::Label && i.pos.y() > 150)
-            xLabels << i.text;
+        if (i.kind == GridItem::Label && i.pos.y() > 150) xLabels << i.text;
     }
     // 2..10, 20..100, 200..1000; the decade starting lines 1, 10, 100 are not drawn.
     QCOMPARE(vertical.size(), size_t(27));
@@ -308,16 +307,15 @@ void TstDiagrammScale::logarithmicVerticalAxis() {
     QVERIFY(!g.failed);
     QStringList yLabels;
     for (const GridItem& i : g.items)
-        if (i.kind == GridItem::Label && i.pos.x() == 46)
-            yLabels << i.text;
+        if (i.kind == GridItem::Label && i.pos.x() == 46) yLabels << i.text;
     // Decades start at y min itself (not rounded); one decimal because -log10(0.1) = 1.
     QCOMPARE(yLabels, (QStringList{" 0.1", " 1.0", "10.0"}));
     std::vector<int> horizontal;
     for (const GridItem& i : g.items)
         if (i.kind == GridItem::GridLine && i.line.y1() == i.line.y2())
             horizontal.push_back(i.line.y1());
-    QCOMPARE(horizontal.size(), size_t(18)); // 0.2 .. 1.0 and 2 .. 10
-    QCOMPARE(horizontal.back(), 30);         // 10 at the top of the plot
+    QCOMPARE(horizontal.size(), size_t(18));                   // 0.2 .. 1.0 and 2 .. 10
+    QCOMPARE(horizontal.back(), 30);                           // 10 at the top of the plot
     QCOMPARE(itemsOf(g, GridItem::Caption).size(), size_t(1)); // no CaptionY on a log axis
 }
 

@@ -14,8 +14,7 @@ PixelSet changedPixels(const QImage& before, const QImage& after) {
     PixelSet out;
     for (int y = 0; y < before.height(); ++y)
         for (int x = 0; x < before.width(); ++x)
-            if (before.pixel(x, y) != after.pixel(x, y))
-                out.insert({x, y});
+            if (before.pixel(x, y) != after.pixel(x, y)) out.insert({x, y});
     return out;
 }
 
@@ -123,10 +122,10 @@ void TstDiagrammWidget::defaultRenderingShowsTheGrid() {
 void TstDiagrammWidget::repaintRules_data() {
     QTest::addColumn<int>("which");
     QTest::addColumn<bool>("repaints");
-    const char* names[] = {"Color",     "ColorGrid",  "ColorText",    "Sample",    "CaptionX",
-                           "CaptionY",  "Caption",    "Xmin",         "Xmax",      "Xdiv",
-                           "Ymin",      "Ymax",       "Ydiv",         "BorderLeft", "BorderRight",
-                           "BorderTop", "BorderBottom", "Typ",        "Marker",    "ColorLine",
+    const char* names[] = {"Color",      "ColorGrid",    "ColorText", "Sample",     "CaptionX",
+                           "CaptionY",   "Caption",      "Xmin",      "Xmax",       "Xdiv",
+                           "Ymin",       "Ymax",         "Ydiv",      "BorderLeft", "BorderRight",
+                           "BorderTop",  "BorderBottom", "Typ",       "Marker",     "ColorLine",
                            "ColorPoint", "MarkerGroesse"};
     for (int i = 0; i < 22; ++i)
         QTest::newRow(names[i]) << i << (i < 19);
@@ -209,15 +208,20 @@ void TstDiagrammWidget::markerPixels_data() {
     QTest::newRow("mtPunkt") << int(mtPunkt) << 3 << PixelSet{{20, 20}, {21, 21}};
     QTest::newRow("mtPunkt ignores the size") << int(mtPunkt) << 9 << PixelSet{{20, 20}, {21, 21}};
     QTest::newRow("mtPlus") << int(mtPlus) << 3
-                            << unite({segmentPixels(17, 20, 23, 20), segmentPixels(20, 17, 20, 23)});
+                            << unite(
+                                   {segmentPixels(17, 20, 23, 20), segmentPixels(20, 17, 20, 23)});
     QTest::newRow("mtKreuz") << int(mtKreuz) << 3
-                             << unite({segmentPixels(17, 17, 23, 23), segmentPixels(23, 17, 17, 23)});
+                             << unite(
+                                    {segmentPixels(17, 17, 23, 23), segmentPixels(23, 17, 17, 23)});
     QTest::newRow("mtKasten") << int(mtKasten) << 2
-                              << unite({segmentPixels(18, 18, 22, 18), segmentPixels(22, 18, 22, 22),
-                                        segmentPixels(22, 22, 18, 22), segmentPixels(18, 22, 18, 18)});
+                              << unite({segmentPixels(18, 18, 22, 18),
+                                        segmentPixels(22, 18, 22, 22),
+                                        segmentPixels(22, 22, 18, 22),
+                                        segmentPixels(18, 22, 18, 18)});
     QTest::newRow("mtRaute") << int(mtRaute) << 3
                              << unite({segmentPixels(20, 17, 23, 20), segmentPixels(23, 20, 20, 23),
-                                       segmentPixels(20, 23, 17, 20), segmentPixels(17, 20, 20, 17)});
+                                       segmentPixels(20, 23, 17, 20),
+                                       segmentPixels(17, 20, 20, 17)});
     QTest::newRow("mtRaute of size 0 is one pixel") << int(mtRaute) << 0 << PixelSet{{20, 20}};
     QTest::newRow("no shape") << -1 << 3 << PixelSet{};
 }
@@ -246,14 +250,13 @@ void TstDiagrammWidget::deltaIsATriangleWithItsTipUp() {
     const QImage before = d.Surface().copy();
     d.DrawPoint(20, 21);
     const PixelSet got = changedPixels(before, d.Surface());
-    QVERIFY(got.count({20, 17}));                      // the tip
+    QVERIFY(got.count({20, 17}));                        // the tip
     for (const Pixel& p : segmentPixels(17, 23, 23, 23)) // the full base
         QVERIFY(got.count(p));
     for (const Pixel& p : got) {
         QVERIFY(p.first >= 17 && p.first <= 23 && p.second >= 17 && p.second <= 23);
         // Rows narrow towards the tip: nothing beside the tip in the top row.
-        if (p.second == 17)
-            QCOMPARE(p.first, 20);
+        if (p.second == 17) QCOMPARE(p.first, 20);
     }
 }
 

@@ -24,7 +24,8 @@ void TstRecordCommand::parse_data() {
     QTest::newRow("xy") << "--record xy --rate 0 --x 2 --y 1 --points 100" << true
                         << "xy 3 0 0 0 2 1 100 ";
     QTest::newRow("bit") << "--record bit --duration 22" << true << "bit 22 0 0 2 0 1 8190 ";
-    QTest::newRow("duration out of range") << "--record yt --duration 23 --channel 0" << false << "";
+    QTest::newRow("duration out of range")
+        << "--record yt --duration 23 --channel 0" << false << "";
     QTest::newRow("channel out of range") << "--record yt --duration 3 --channel 7" << false << "";
     QTest::newRow("not a number") << "--record yt --duration drei" << false << "";
     QTest::newRow("missing value") << "--record yt --duration" << false << "";
@@ -43,8 +44,7 @@ void TstRecordCommand::parse() {
     const auto o = ParseRecordOptions(args.split(QLatin1Char(' ')), error);
     QCOMPARE(o.has_value(), valid);
     QCOMPARE(error.isEmpty(), valid);
-    if (!o)
-        return;
+    if (!o) return;
     const char* kinds[] = {"yt", "xy", "bit"};
     const QString got = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
                             .arg(QLatin1String(kinds[int(o->kind)]))

@@ -131,8 +131,7 @@ void TstRecorderExport::clipboardHtml() {
 
 void TstRecorderExport::fileTextQuoting() {
     const ExportTable table{{"a b", "say \"hi\"", "", "plain", QStringLiteral("x\x01")}};
-    QCOMPARE(FileText(table),
-             QStringLiteral("\"a b\"\t\"say \"\"hi\"\"\"\t\tplain\t\"x\x01\"\n"));
+    QCOMPARE(FileText(table), QStringLiteral("\"a b\"\t\"say \"\"hi\"\"\"\t\tplain\t\"x\x01\"\n"));
 }
 
 void TstRecorderExport::saveReplacesTheFile() {
@@ -159,9 +158,11 @@ void TstRecorderExport::saveIntoMissingDirectoryFails() {
 
 void TstRecorderExport::timeStampedName() {
     const QDateTime start(QDate(2024, 3, 5), QTime(14, 7, 9));
-    QCOMPARE(TimeStampedFileName(QStringLiteral("TY"), start), QStringLiteral("TY05032024140709.txt"));
+    QCOMPARE(TimeStampedFileName(QStringLiteral("TY"), start),
+             QStringLiteral("TY05032024140709.txt"));
     const QDateTime morning(QDate(2023, 12, 31), QTime(0, 0, 0));
-    QCOMPARE(TimeStampedFileName(QStringLiteral("DD"), morning), QStringLiteral("DD31122023000000.txt"));
+    QCOMPARE(TimeStampedFileName(QStringLiteral("DD"), morning),
+             QStringLiteral("DD31122023000000.txt"));
 }
 
 void TstRecorderExport::channelValues_data() {
@@ -172,12 +173,14 @@ void TstRecorderExport::channelValues_data() {
     QTest::addColumn<double>("volts");
     QTest::addColumn<double>("rangeMin");
     QTest::addColumn<double>("rangeMax");
-    QTest::newRow("(A*B) at the top of the 5 V range") << 6 << 255 << 255 << 51.0 << 25.0 << 0.0 << 25.0;
+    QTest::newRow("(A*B) at the top of the 5 V range")
+        << 6 << 255 << 255 << 51.0 << 25.0 << 0.0 << 25.0;
     QTest::newRow("(A-B) negative") << 3 << 0 << 255 << 51.0 << -5.0 << -5.0 << 5.0;
     QTest::newRow("(B-A)") << 4 << 0 << 102 << 51.0 << 2.0 << -5.0 << 5.0;
-    QTest::newRow("(A+B) of two ADS1115 maxima") << 5 << 314 << 314 << 51.0 << 628 / 51.0 << 0.0 << 10.0;
-    QTest::newRow("A in the 3.3 V range") << 0 << 255 << 0 << 77.272727273 << 255 / 77.272727273
-                                          << 0.0 << 255 / 77.272727273;
+    QTest::newRow("(A+B) of two ADS1115 maxima")
+        << 5 << 314 << 314 << 51.0 << 628 / 51.0 << 0.0 << 10.0;
+    QTest::newRow("A in the 3.3 V range")
+        << 0 << 255 << 0 << 77.272727273 << 255 / 77.272727273 << 0.0 << 255 / 77.272727273;
 }
 
 void TstRecorderExport::channelValues() {

@@ -105,8 +105,7 @@ QRgb TstYtPage::pixelAt(double seconds, double volts) {
 
 QString TstYtPage::readFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("<missing>");
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
     return QString::fromUtf8(f.readAll());
 }
 
@@ -132,7 +131,8 @@ void TstYtPage::startUpState() {
     QCOMPARE(d->Ymax(), 5.0);
     QCOMPARE(d->Ydiv(), 0.0);
     QVERIFY(d->isVisible());
-    QCOMPARE(page->BitBtnYT->toolTip(), QStringLiteral("Kopieren als Text\n+Strg Kopieren als Bild"));
+    QCOMPARE(page->BitBtnYT->toolTip(),
+             QStringLiteral("Kopieren als Text\n+Strg Kopieren als Bild"));
     QCOMPARE(page->ytAStext->text(), QStringLiteral("Kopieren als Text"));
     QCOMPARE(page->ytASbitmap->text(), QStringLiteral("Kopieren als Bild"));
 }
@@ -155,8 +155,10 @@ void TstYtPage::startAndStopClicks() {
 void TstYtPage::ctrlClickOnlyChoosesTheDirectory_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("directory");
-    QTest::newRow("chosen") << "/tmp/messungen" << "/tmp/messungen/";
-    QTest::newRow("cancelled") << "" << "";
+    QTest::newRow("chosen") << "/tmp/messungen"
+                            << "/tmp/messungen/";
+    QTest::newRow("cancelled") << ""
+                               << "";
 }
 
 void TstYtPage::ctrlClickOnlyChoosesTheDirectory() {
@@ -270,7 +272,8 @@ void TstYtPage::copyButtonPutsTextAndHtml() {
     QTest::mouseClick(page->BitBtnYT, Qt::LeftButton);
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     QVERIFY(mime);
-    QCOMPARE(mime->text(), QStringLiteral("0,00\t2,00\t1,00\n0,02\t2,00\t1,00\n0,04\t5,00\t0,00\n"));
+    QCOMPARE(mime->text(),
+             QStringLiteral("0,00\t2,00\t1,00\n0,02\t2,00\t1,00\n0,04\t5,00\t0,00\n"));
     QVERIFY(mime->html().startsWith(QStringLiteral("<table><tr><td>0,00</td><td>2,00</td>")));
     QCOMPARE(host.status, QStringLiteral(" Messdaten in der Zwischenablage"));
     const QString text = mime->text();
@@ -331,7 +334,8 @@ void TstYtPage::continuousSlowRunWritesAStampedFile() {
     startManual(12, 0);
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
     QCOMPARE(files.size(), 1);
-    QVERIFY(QRegularExpression(QStringLiteral("^TY\\d{14}\\.txt$")).match(files.first()).hasMatch());
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^TY\\d{14}\\.txt$")).match(files.first()).hasMatch());
     QCOMPARE(files.first(), page->recorder().fileName());
 }
 

@@ -86,8 +86,7 @@ void TstYtRecorder::tenSecondRunCountsFiveHundredSamples() {
     QCOMPARE(recorder.count(), 500);
     QCOMPARE(finished.count(), 1);
     QVERIFY(!recorder.timer()->isActive());
-    QCOMPARE(host.statusHistory,
-             (QStringList{" TY-Schreiber gestartet", " TY-Schreiber beendet"}));
+    QCOMPARE(host.statusHistory, (QStringList{" TY-Schreiber gestartet", " TY-Schreiber beendet"}));
     const auto& s = recorder.samples();
     for (int j = 0; j < 500; ++j) {
         QCOMPARE(s[j].t, 20 * j);
