@@ -46,9 +46,7 @@ public:
     void SetLineSelected(int, bool) override {}
     void DeselectAllLines() override {}
     void ReportError(const std::string& message) override { printLine(stderr, message); }
-    void ReadingFailed() override {
-        printLine(stderr, " Verbindung getrennt, Simulation aktiv.");
-    }
+    void ReadingFailed() override { printLine(stderr, " Verbindung getrennt, Simulation aktiv."); }
 };
 
 struct Options {
@@ -66,8 +64,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.port = argv[++i];
         } else if (arg == "--delay" && hasValue) {
             const std::string value = argv[++i];
-            if (value.size() != 1 || value[0] < '0' || value[0] > '7')
-                return std::nullopt;
+            if (value.size() != 1 || value[0] < '0' || value[0] > '7') return std::nullopt;
             options.delay = value[0] - '0';
         } else if (options.file.empty() && !arg.empty() && arg[0] != '-') {
             options.file = arg;
@@ -75,8 +72,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if (options.file.empty())
-        return std::nullopt;
+    if (options.file.empty()) return std::nullopt;
     return options;
 }
 
@@ -92,8 +88,7 @@ void connectPort(const std::string& port) {
     else if (handle != 0)
         message = " Hardware an " + port + " nicht erkannt, nur Simulationswerte.";
     printLine(stderr, message);
-    if (!IsConnected())
-        CloseSerialPort();
+    if (!IsConnected()) CloseSerialPort();
 }
 
 // SIGINT and SIGTERM end the run through the event loop: the handler only writes the signal
@@ -108,8 +103,7 @@ void onSignal(int signo) {
 class SignalWatch {
 public:
     SignalWatch() {
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSocket) != 0)
-            return;
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSocket) != 0) return;
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
@@ -119,8 +113,7 @@ public:
         notifier = std::make_unique<QSocketNotifier>(signalSocket[1], QSocketNotifier::Read);
     }
     ~SignalWatch() {
-        if (!notifier)
-            return;
+        if (!notifier) return;
         notifier.reset();
         sigaction(SIGINT, &m_oldInt, nullptr);
         sigaction(SIGTERM, &m_oldTerm, nullptr);
@@ -152,8 +145,7 @@ int runProgram(const Options& options) {
         return 2;
     }
     interfacebox::LoadHardwareSettings();
-    if (!options.port.empty())
-        connectPort(options.port);
+    if (!options.port.empty()) connectPort(options.port);
 
     ConsoleHost host;
     ProgramRun run(text, host);
@@ -182,8 +174,7 @@ int runProgram(const Options& options) {
 } // namespace
 
 std::optional<int> RunProgramCommandLine(int argc, char** argv) {
-    if (argc < 2 || std::string(argv[1]) != "--run")
-        return std::nullopt;
+    if (argc < 2 || std::string(argv[1]) != "--run") return std::nullopt;
     const auto options = parseOptions(argc, argv);
     if (!options) {
         std::fputs(kUsage, stderr);
@@ -191,7 +182,6 @@ std::optional<int> RunProgramCommandLine(int argc, char** argv) {
     }
     std::unique_ptr<QCoreApplication> app;
     int appArgc = 1;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(appArgc, argv);
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, argv);
     return runProgram(*options);
 }

@@ -45,13 +45,11 @@ void Interpreter::BeginRun() {
 
 bool Interpreter::ExecuteStep() {
     if (WaitMs != 0) {
-        if (interfacebox::StopwatchElapsed() >= WaitMs)
-            WaitMs = 0;
+        if (interfacebox::StopwatchElapsed() >= WaitMs) WaitMs = 0;
         return true;
     }
     int& pc = m_text.ProgramCounter;
-    if (pc < 0 || pc >= m_text.count())
-        return false;
+    if (pc < 0 || pc >= m_text.count()) return false;
     if (pc == 0) {
         evaluator.Zahl = 0;
         evaluator.ClockSeconds = 0.0;
@@ -63,54 +61,38 @@ bool Interpreter::ExecuteStep() {
     const std::string upper = UpperAscii(stored);
     if (MarkCurrentLine) {
         m_host.SetLineSelected(pc, true);
-        if (m_text.MarkedLine != pc)
-            m_host.SetLineSelected(m_text.MarkedLine, false);
+        if (m_text.MarkedLine != pc) m_host.SetLineSelected(m_text.MarkedLine, false);
     }
     m_text.MarkedLine = pc;
 
     const std::string n = NormaliseLine(stored);
-    if (contains(upper, "AUSGANG"))
-        runAusgang(n);
-    if (contains(upper, "AUSGäNGE"))
-        runAusgaenge(n);
-    if (contains(upper, "ZAHL"))
-        evaluator.ApplyZahlCommand(n);
-    if (contains(upper, "WARTE"))
-        runWarte(n);
-    if (contains(upper, "UHR START"))
-        evaluator.ClockStart();
-    if (contains(upper, "UHR STOP"))
-        evaluator.ClockStop();
+    if (contains(upper, "AUSGANG")) runAusgang(n);
+    if (contains(upper, "AUSGäNGE")) runAusgaenge(n);
+    if (contains(upper, "ZAHL")) evaluator.ApplyZahlCommand(n);
+    if (contains(upper, "WARTE")) runWarte(n);
+    if (contains(upper, "UHR START")) evaluator.ClockStart();
+    if (contains(upper, "UHR STOP")) evaluator.ClockStop();
     if (contains(upper, "NEUES BLATT")) {
         m_host.DisplayClear();
         m_host.ClearOutput();
     }
-    if (contains(upper, "SIGNALTON"))
-        runSignalTon();
-    if (contains(upper, "SCHREIBE "))
-        runSchreibe(n, stored);
-    if (contains(upper, "WIEDERHOLE"))
-        runWiederhole();
-    if (contains(upper, "BIS"))
-        runBis(n);
-    if (contains(upper, "DANN"))
-        runWenn(n, stored);
-    if (contains(upper, "SONST"))
-        runSonst(stored);
-    if (contains(upper, "ENDEWENN"))
-        runEndeWenn();
+    if (contains(upper, "SIGNALTON")) runSignalTon();
+    if (contains(upper, "SCHREIBE ")) runSchreibe(n, stored);
+    if (contains(upper, "WIEDERHOLE")) runWiederhole();
+    if (contains(upper, "BIS")) runBis(n);
+    if (contains(upper, "DANN")) runWenn(n, stored);
+    if (contains(upper, "SONST")) runSonst(stored);
+    if (contains(upper, "ENDEWENN")) runEndeWenn();
 
     const bool ended = contains(upper, "ENDE.");
     ++pc;
-    if (!m_abortReason.empty())
-        return false;
+    if (!m_abortReason.empty()) return false;
     return !ended && pc < m_text.count();
 }
 
 void Interpreter::runAusgang(const std::string& n) {
     const auto equals = n.find('=');
-    if (n.size() < 10 || equals == std::string::npos || equals + 2 >= n.size())
-        return;
+    if (n.size() < 10 || equals == std::string::npos || equals + 2 >= n.size()) return;
     const char pinChar = n[9];
     const std::string value = n.substr(equals + 2, 10);
     const int pin = (pinChar >= '0' && pinChar <= '7') ? pinChar - '0' : evaluator.RandomPin();
@@ -119,14 +101,25 @@ void Interpreter::runAusgang(const std::string& n) {
     auto write = [](int v) { interfacebox::WriteDigitalOutputs(static_cast<std::uint8_t>(v)); };
     switch (value[0]) {
     case 'O':
-    case '0': write(outputs & ~mask); break;
+    case '0':
+        write(outputs & ~mask);
+        break;
     case 'I':
-    case '1': write(outputs | mask); break;
-    case 'T': write(outputs ^ mask); break;
+    case '1':
+        write(outputs | mask);
+        break;
+    case 'T':
+        write(outputs ^ mask);
+        break;
     case 'A':
-    case 'P': interfacebox::WriteAnalogOutput(static_cast<std::uint8_t>(evaluator.Zahl)); break;
-    case 'Z': write(evaluator.Zahl % 2 != 0 ? outputs | mask : outputs & ~mask); break;
-    default: break;
+    case 'P':
+        interfacebox::WriteAnalogOutput(static_cast<std::uint8_t>(evaluator.Zahl));
+        break;
+    case 'Z':
+        write(evaluator.Zahl % 2 != 0 ? outputs | mask : outputs & ~mask);
+        break;
+    default:
+        break;
     }
 }
 
@@ -134,19 +127,16 @@ void Interpreter::runAusgaenge(const std::string& n) {
     // The operand follows "AUSGäNGE = ", whose umlaut takes two bytes.
     const std::string operand = n.size() > 13 ? NormaliseLine(n.substr(13, 11)) : "";
     const std::int32_t v = evaluator.OperandValue(interfacebox::LastDigitalOutputs(), operand);
-    if (v >= 0)
-        interfacebox::WriteDigitalOutputs(static_cast<std::uint8_t>(v & 0xFF));
+    if (v >= 0) interfacebox::WriteDigitalOutputs(static_cast<std::uint8_t>(v & 0xFF));
 }
 
 void Interpreter::runWarte(const std::string& n) {
     const auto words = splitAtBlanks(n);
-    if (words.size() <= 2)
-        return;
+    if (words.size() <= 2) return;
     std::string number = words[words.size() - 2];
     replaceAll(number, ",", ".");
     const auto seconds = ParseDecimal(number);
-    if (!seconds)
-        return;
+    if (!seconds) return;
     // The wait field holds 32 bits: longer waits are clamped, negative ones do not wait.
     const double ms = *seconds * 1000.0;
     if (!(ms > 0.0))
@@ -177,12 +167,9 @@ void Interpreter::runSchreibe(std::string n, const std::string& stored) {
         if (contains(n, word.c_str()))
             replaceAll(n, word, ((evaluator.ReadInputs() >> bit) & 1) ? "1" : "0");
     }
-    if (contains(n, "TY-SCHREIBER"))
-        m_host.ToggleRecorder(RecorderKind::TY);
-    if (contains(n, "XY-SCHREIBER"))
-        m_host.ToggleRecorder(RecorderKind::XY);
-    if (contains(n, "BIT-SCHREIBER"))
-        m_host.ToggleRecorder(RecorderKind::BIT);
+    if (contains(n, "TY-SCHREIBER")) m_host.ToggleRecorder(RecorderKind::TY);
+    if (contains(n, "XY-SCHREIBER")) m_host.ToggleRecorder(RecorderKind::XY);
+    if (contains(n, "BIT-SCHREIBER")) m_host.ToggleRecorder(RecorderKind::BIT);
 
     const auto words = splitAtBlanks(n);
     const std::size_t skip = (!n.empty() && n[0] == ' ') ? 2 : 1;
@@ -225,8 +212,7 @@ void Interpreter::runWiederhole() {
 
 void Interpreter::runBis(const std::string& n) {
     // A "Bis" without an open loop has nothing to repeat: the run goes on below it.
-    if (evaluator.LoopDepth < 0)
-        return;
+    if (evaluator.LoopDepth < 0) return;
     const std::string condition = n.size() > 5 ? n.substr(5, 255) : "";
     const auto level = static_cast<std::size_t>(evaluator.LoopDepth);
     int next = m_text.ProgramCounter + 1;
@@ -234,8 +220,7 @@ void Interpreter::runBis(const std::string& n) {
         --evaluator.LoopDepth;
     } else {
         int& passes = evaluator.PassCount[level];
-        if (passes < std::numeric_limits<int>::max())
-            ++passes;
+        if (passes < std::numeric_limits<int>::max()) ++passes;
         next = m_loopStart[level];
     }
     m_text.ProgramCounter = next - 1;
@@ -258,8 +243,7 @@ void Interpreter::runWenn(const std::string& n, const std::string& stored) {
 
 void Interpreter::runSonst(const std::string& stored) {
     // A "Sonst" without an open branch divides nothing: the run goes on below it.
-    if (m_branchDepth <= 0)
-        return;
+    if (m_branchDepth <= 0) return;
     const auto top = static_cast<std::size_t>(m_branchDepth - 1);
     int next = m_text.ProgramCounter + 1;
     if (m_branchTaken[top] || CountTabs(stored) != m_branchLevel[top])
@@ -268,30 +252,25 @@ void Interpreter::runSonst(const std::string& stored) {
 }
 
 void Interpreter::runEndeWenn() {
-    if (m_branchDepth > 0)
-        --m_branchDepth;
+    if (m_branchDepth > 0) --m_branchDepth;
 }
 
 int Interpreter::findLine(int tabs, const char* word, const char* otherWord) const {
     for (int i = m_text.ProgramCounter + 1; i < m_text.count(); ++i) {
         const std::string& line = m_text.lines[static_cast<std::size_t>(i)];
-        if (CountTabs(line) != tabs)
-            continue;
+        if (CountTabs(line) != tabs) continue;
         const std::string n = NormaliseLine(line);
-        if (contains(n, word) || (otherWord && contains(n, otherWord)))
-            return i;
+        if (contains(n, word) || (otherWord && contains(n, otherWord))) return i;
     }
     return m_text.count();
 }
 
 void Interpreter::abort(const std::string& reason) {
-    if (m_abortReason.empty())
-        m_abortReason = reason;
+    if (m_abortReason.empty()) m_abortReason = reason;
 }
 
 void Interpreter::reportError(const std::string& message) {
-    if (m_errorReported)
-        return;
+    if (m_errorReported) return;
     m_errorReported = true;
     m_host.ReportError(message);
 }

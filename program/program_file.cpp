@@ -5,9 +5,9 @@
 #include <QSaveFile>
 #include <algorithm>
 
-const std::vector<std::string> kProgramFileHeader{
-    "[DoIt]", "Datei=", "Datum=", "Klasse=", "Info=", "Delay=0", "Version=1.10",
-    "Autor=Norvandt", "Line=10"};
+const std::vector<std::string> kProgramFileHeader{"[DoIt]",       "Datei=",         "Datum=",
+                                                  "Klasse=",      "Info=",          "Delay=0",
+                                                  "Version=1.10", "Autor=Norvandt", "Line=10"};
 
 namespace {
 const QByteArray kHeaderMark("[Do");
@@ -21,14 +21,12 @@ std::vector<std::string> splitLines(const QByteArray& contents) {
         if (c == '\n' || c == '\r') {
             lines.push_back(std::move(current));
             current.clear();
-            if (c == '\r' && i + 1 < n && contents[i + 1] == '\n')
-                ++i;
+            if (c == '\r' && i + 1 < n && contents[i + 1] == '\n') ++i;
         } else {
             current += c;
         }
     }
-    if (!current.empty())
-        lines.push_back(std::move(current));
+    if (!current.empty()) lines.push_back(std::move(current));
     return lines;
 }
 
@@ -38,12 +36,10 @@ QString readError(const QString& fileName, const QString& reason) {
 } // namespace
 
 std::optional<std::vector<std::string>> ParseProgramFile(const QByteArray& contents) {
-    if (!contents.startsWith(kHeaderMark))
-        return std::nullopt;
+    if (!contents.startsWith(kHeaderMark)) return std::nullopt;
     std::vector<std::string> lines = splitLines(contents);
     const auto first = std::find(lines.begin(), lines.end(), std::string("PROGRAMM"));
-    if (first == lines.end())
-        return kEmptyProgram;
+    if (first == lines.end()) return kEmptyProgram;
     lines.erase(lines.begin(), first);
     return lines;
 }
@@ -66,14 +62,12 @@ LoadResult LoadProgramFile(const QString& fileName, ProgramText& target) {
     // The header test needs only the start of the first line; a file that fails it (a HEX
     // file, a picture) is never read further.
     const QByteArray start = file.read(kHeaderMark.size());
-    if (!start.startsWith(kHeaderMark))
-        return {LoadStatus::Rejected, {}};
+    if (!start.startsWith(kHeaderMark)) return {LoadStatus::Rejected, {}};
     const QByteArray rest = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {LoadStatus::ReadError, readError(fileName, file.errorString())};
     auto lines = ParseProgramFile(start + rest);
-    if (!lines)
-        return {LoadStatus::Rejected, {}};
+    if (!lines) return {LoadStatus::Rejected, {}};
     target.lines = std::move(*lines);
     target.ResetProgramCounter();
     return {LoadStatus::Loaded, {}};
@@ -89,12 +83,10 @@ std::optional<QString> SaveProgramFile(const QString& fileName,
         qint64 done = 0;
         while (done < bytes.size()) {
             const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             done += n;
         }
-        if (done == bytes.size() && file.commit())
-            return std::nullopt;
+        if (done == bytes.size() && file.commit()) return std::nullopt;
         file.cancelWriting();
     }
     return QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")

@@ -5,9 +5,12 @@
 
 const char* RecorderCaption(RecorderKind kind) {
     switch (kind) {
-    case RecorderKind::TY: return "TY-Schreiber";
-    case RecorderKind::XY: return "XY-Schreiber";
-    case RecorderKind::BIT: return "Bit-Schreiber";
+    case RecorderKind::TY:
+        return "TY-Schreiber";
+    case RecorderKind::XY:
+        return "XY-Schreiber";
+    case RecorderKind::BIT:
+        return "Bit-Schreiber";
     }
     return "";
 }
@@ -16,6 +19,10 @@ void ProgramHost::DisplayWrite(int column, int row, const std::string& text) {
     interfacebox::LcdWriteAt(column, row, text);
 }
 
-void ProgramHost::DisplayClear() { interfacebox::LcdClear(); }
+void ProgramHost::DisplayClear() {
+    interfacebox::LcdClear();
+}
 
-void ProgramHost::DisplayBacklight(bool on) { interfacebox::LcdBacklight(on); }
+void ProgramHost::DisplayBacklight(bool on) {
+    interfacebox::LcdBacklight(on);
+}

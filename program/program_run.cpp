@@ -25,8 +25,7 @@ void ProgramRun::start() {
     TimerRun->start();
     emit runningChanged(true);
     m_host.DeselectAllLines();
-    if (m_text.count() > 0)
-        m_host.SetLineSelected(0, true);
+    if (m_text.count() > 0) m_host.SetLineSelected(0, true);
     m_host.ShowStatus(" Programm gestartet");
 }
 
@@ -41,13 +40,11 @@ void ProgramRun::stop() {
 void ProgramRun::TimerRunTimer() {
     // A message box shown by a step runs the event loop; its ticks must not start another
     // step inside this one.
-    if (m_inStep || !IsRunning())
-        return;
+    if (m_inStep || !IsRunning()) return;
     m_inStep = true;
     const bool goesOn = interpreter.ExecuteStep();
     m_inStep = false;
-    if (!goesOn && IsRunning())
-        ButtonRUNClick();
+    if (!goesOn && IsRunning()) ButtonRUNClick();
 }
 
 void ProgramRun::Slider1Change(int position) {

@@ -5,7 +5,8 @@
 #include <QStandardPaths>
 
 namespace {
-const char* const kToneLine = "( speaker-test -t sine -f 440 )& pid=$! ; sleep 0.08s ; kill -9 $pid";
+const char* const kToneLine =
+    "( speaker-test -t sine -f 440 )& pid=$! ; sleep 0.08s ; kill -9 $pid";
 // The line normally ends after about 80 ms; a hung shell must not block the window for long.
 constexpr int kToneTimeoutMs = 3000;
 } // namespace

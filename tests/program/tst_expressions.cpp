@@ -36,13 +36,20 @@ private slots:
     void normaliseLine_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("normalised");
-        QTest::newRow("one blank") << " Ausgänge = 15" << " AUSGäNGE = 15";
-        QTest::newRow("blank and tabs") << " \t\tZahl + 1" << "\tZAHL + 1";
-        QTest::newRow("no lead") << "PROGRAMM" << "PROGRAMM";
-        QTest::newRow("three blanks") << "   abc" << " ABC";
-        QTest::newRow("only blanks") << "   " << " ";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("umlauts stay") << " ÄÖÜ äöü ß x" << " ÄÖÜ äöü ß X";
+        QTest::newRow("one blank") << " Ausgänge = 15"
+                                   << " AUSGäNGE = 15";
+        QTest::newRow("blank and tabs") << " \t\tZahl + 1"
+                                        << "\tZAHL + 1";
+        QTest::newRow("no lead") << "PROGRAMM"
+                                 << "PROGRAMM";
+        QTest::newRow("three blanks") << "   abc"
+                                      << " ABC";
+        QTest::newRow("only blanks") << "   "
+                                     << " ";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("umlauts stay") << " ÄÖÜ äöü ß x"
+                                      << " ÄÖÜ äöü ß X";
     }
     void normaliseLine() {
         QFETCH(QString, line);
@@ -75,8 +82,7 @@ private slots:
     void splitConditionWords_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("words");
-        QTest::newRow("time") << "ZEIT > 3 SEKUNDEN"
-                              << QStringList{"ZEIT", ">", "3", "SEKUNDEN"};
+        QTest::newRow("time") << "ZEIT > 3 SEKUNDEN" << QStringList{"ZEIT", ">", "3", "SEKUNDEN"};
         QTest::newRow("input bit") << "EINGANG 3 = I" << QStringList{"EINGANG", "3", "=", "I"};
         QTest::newRow("runs of blanks") << "   ZAHL   =  5  " << QStringList{"ZAHL", "=", "5", ""};
         QTest::newRow("rest ignored") << "A B C D E F" << QStringList{"A", "B", "C", "D"};
@@ -104,8 +110,8 @@ private slots:
         QTest::newRow("-1") << "-1" << true << -1 << true << -1.0;
         QTest::newRow("+7") << "+7" << true << 7 << true << 7.0;
         QTest::newRow("int max") << "2147483647" << true << 2147483647 << true << 2147483647.0;
-        QTest::newRow("int min") << "-2147483648" << true << std::numeric_limits<int>::min()
-                                 << true << -2147483648.0;
+        QTest::newRow("int min") << "-2147483648" << true << std::numeric_limits<int>::min() << true
+                                 << -2147483648.0;
         QTest::newRow("beyond 32 bits") << "2147483648" << false << 0 << true << 2147483648.0;
         QTest::newRow("2.5") << "2.5" << false << 0 << true << 2.5;
         QTest::newRow("2,5") << "2,5" << false << 0 << false << 0.0;
@@ -130,12 +136,10 @@ private slots:
         QFETCH(double, decimal);
         const auto w = ParseWholeNumber(text.toStdString());
         QCOMPARE(w.has_value(), isWhole);
-        if (isWhole)
-            QCOMPARE(*w, whole);
+        if (isWhole) QCOMPARE(*w, whole);
         const auto d = ParseDecimal(text.toStdString());
         QCOMPARE(d.has_value(), isDecimal);
-        if (isDecimal)
-            QCOMPARE(*d, decimal);
+        if (isDecimal) QCOMPARE(*d, decimal);
     }
 
     void zahlCommand_data() {
@@ -312,8 +316,7 @@ private slots:
         QFETCH(bool, result);
         Evaluator e;
         e.LoopDepth = depth;
-        if (depth >= 0)
-            e.PassCount[static_cast<std::size_t>(depth)] = passes;
+        if (depth >= 0) e.PassCount[static_cast<std::size_t>(depth)] = passes;
         QCOMPARE(e.EvaluateCondition(text.toStdString()), result);
     }
 

@@ -3,11 +3,11 @@
 #include "fake_serial_box.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 
 class TstHeadlessRun : public QObject {
@@ -77,8 +77,8 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(p.readAllStandardOutput(), QByteArray("1 \n2 \n3 \nTY-SCHREIBER \n"));
         const QStringList err = lines(p.readAllStandardError());
-        QVERIFY2(err.contains(
-                     QStringLiteral(" TY-Schreiber umgeschaltet (ohne Fenster keine Aufzeichnung)")),
+        QVERIFY2(err.contains(QStringLiteral(
+                     " TY-Schreiber umgeschaltet (ohne Fenster keine Aufzeichnung)")),
                  qPrintable(err.join(QLatin1Char('|'))));
     }
 
@@ -120,8 +120,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("not a program file")
             << QStringList{data("kein_programm.hex")} << QStringLiteral("Keine Programmdatei");
-        QTest::newRow("missing file") << QStringList{data("fehlt.tqx")}
-                                      << QStringLiteral("kann nicht gelesen werden");
+        QTest::newRow("missing file")
+            << QStringList{data("fehlt.tqx")} << QStringLiteral("kann nicht gelesen werden");
         QTest::newRow("no file") << QStringList{} << QStringLiteral("Aufruf:");
         QTest::newRow("delay out of range")
             << QStringList{data("hallo.tqx"), QStringLiteral("--delay"), QStringLiteral("8")}

@@ -46,8 +46,7 @@ class TstInterpreter : public QObject {
     // Steps until the run ends or maxSteps steps ran; returns whether the run ended.
     bool runSteps(int maxSteps = 1000) {
         for (int steps = 1; steps <= maxSteps; ++steps) {
-            if (!interpreter().ExecuteStep())
-                return true;
+            if (!interpreter().ExecuteStep()) return true;
         }
         return false;
     }
@@ -104,13 +103,11 @@ private slots:
             << program({" Wiederhole", " \tWiederhole", " \t\tSchreibe Durchläufe",
                         " \tBis Durchläufe > 1", " \tSchreibe außen Durchläufe",
                         " Bis Durchläufe > 1"})
-            << 100 << true
-            << Lines{"1 ", "2 ", "AUßEN 1 ", "1 ", "2 ", "AUßEN 2 "};
+            << 100 << true << Lines{"1 ", "2 ", "AUßEN 1 ", "1 ", "2 ", "AUßEN 2 "};
         QTest::newRow("Zahl counts, first step resets it")
             << program({" Zahl + 1", " Schreibe Zahl"}) << 100 << true << Lines{"1 "};
         QTest::newRow("false Wenn without Sonst continues after EndeWenn")
-            << program({" Wenn Zahl = 1 Dann", " \tSchreibe ja", " EndeWenn",
-                        " Schreibe danach"})
+            << program({" Wenn Zahl = 1 Dann", " \tSchreibe ja", " EndeWenn", " Schreibe danach"})
             << 100 << true << Lines{"DANACH "};
         QTest::newRow("true Wenn skips the Sonst part")
             << program({" Zahl = 1", " Wenn Zahl = 1 Dann", " \tSchreibe ja", " Sonst",
@@ -134,28 +131,24 @@ private slots:
                         " \tSonst", " \tSchreibe c", " EndeWenn", " Schreibe d"})
             << 100 << true << Lines{"B ", "D "};
         QTest::newRow("false Wenn without partner ends the run")
-            << program({" Wenn Zahl = 1 Dann", " \tSchreibe a", " Schreibe b"}) << 100
-            << true << Lines{};
+            << program({" Wenn Zahl = 1 Dann", " \tSchreibe a", " Schreibe b"}) << 100 << true
+            << Lines{};
         QTest::newRow("loop of branches")
             << program({" Wiederhole", " \tZahl + 1", " \tWenn Zahl & 1 Dann",
                         " \t\tSchreibe ungerade Zahl", " \tSonst", " \t\tSchreibe gerade Zahl",
                         " \tEndeWenn", " Bis Zahl = 4"})
-            << 200 << true
-            << Lines{"UNGERADE 1 ", "GERADE 2 ", "UNGERADE 3 ", "GERADE 4 "};
+            << 200 << true << Lines{"UNGERADE 1 ", "GERADE 2 ", "UNGERADE 3 ", "GERADE 4 "};
         QTest::newRow("Bis without a loop goes on below it")
-            << program({" Bis Tastendruck", " Schreibe weiter"}) << 100 << true
-            << Lines{"WEITER "};
+            << program({" Bis Tastendruck", " Schreibe weiter"}) << 100 << true << Lines{"WEITER "};
         QTest::newRow("Sonst and EndeWenn without a branch go on below them")
-            << program({" Sonst", " Schreibe a", " EndeWenn", " EndeWenn", " Schreibe b"})
-            << 100 << true << Lines{"A ", "B "};
+            << program({" Sonst", " Schreibe a", " EndeWenn", " EndeWenn", " Schreibe b"}) << 100
+            << true << Lines{"A ", "B "};
         QTest::newRow("Schreibe with ENDE. ends the run")
-            << program({" Schreibe ende.", " Schreibe nie"}) << 100 << true
-            << Lines{"ENDE. "};
+            << program({" Schreibe ende.", " Schreibe nie"}) << 100 << true << Lines{"ENDE. "};
         QTest::newRow("Schreibe with DANN searches like a false Wenn")
             << program({" Schreibe dann", " Schreibe nie"}) << 100 << true << Lines{"DANN "};
         QTest::newRow("Schreibe with BIS jumps back like a false Bis")
-            << program({" Wiederhole", " \tZahl + 1", " \tSchreibe Zahl bis",
-                        " Bis Zahl > 2"})
+            << program({" Wiederhole", " \tZahl + 1", " \tSchreibe Zahl bis", " Bis Zahl > 2"})
             << 12 << false << Lines{"1 BIS ", "2 BIS ", "3 BIS ", "4 BIS ", "5 BIS "};
         QTest::newRow("lines after ENDE. never run")
             << Lines{"PROGRAMM", "ENDE.", " Schreibe nie"} << 100 << true << Lines{};
@@ -195,8 +188,7 @@ private slots:
         QTest::newRow("nested line") << 0 << 0 << " \t\tAusgang 4 = I" << 16 << 0;
         QTest::newRow("all eight") << 0 << 0 << " Ausgänge = 15" << 15 << 0;
         QTest::newRow("all eight wrap") << 0 << 0 << " Ausgänge = 300" << 44 << 0;
-        QTest::newRow("pattern keeps the high bits")
-            << 255 << 0 << " Ausgänge = OIOI" << 245 << 0;
+        QTest::newRow("pattern keeps the high bits") << 255 << 0 << " Ausgänge = OIOI" << 245 << 0;
         QTest::newRow("from Zahl") << 0 << 77 << " Ausgänge = Zahl" << 77 << 0;
         QTest::newRow("from the inputs") << 0 << 0 << " Ausgänge = Eingänge" << 127 << 0;
         QTest::newRow("naming nothing writes nothing")
@@ -310,8 +302,8 @@ private slots:
     }
 
     void clockAndTime() {
-        load(program({" Uhr Start", " Uhr Stop", " Schreibe Zeit", " Uhr Start",
-                      " Schreibe Zeit"}));
+        load(
+            program({" Uhr Start", " Uhr Stop", " Schreibe Zeit", " Uhr Start", " Schreibe Zeit"}));
         m_now = 1000;
         runSteps(2);
         m_now = 3500;
@@ -327,21 +319,28 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("output");
         QTest::addColumn<int>("row");
-        QTest::newRow("row 0 leaves an empty word") << " Schreibe 0 Hallo" << " HALLO " << 0;
-        QTest::newRow("input bits") << " Schreibe Eingang 0 und Eingang 7" << "1 UND 0 " << 1;
+        QTest::newRow("row 0 leaves an empty word") << " Schreibe 0 Hallo"
+                                                    << " HALLO " << 0;
+        QTest::newRow("input bits") << " Schreibe Eingang 0 und Eingang 7"
+                                    << "1 UND 0 " << 1;
         QTest::newRow("readings")
             << " Schreibe A-Eingang B-Eingang Eingänge EINGÄNGE Zahl"
-            << QStringLiteral("127 %1 127 127 0 ")
-                   .arg(interfacebox::SimulatedValue(2, kTenSeconds))
+            << QStringLiteral("127 %1 127 127 0 ").arg(interfacebox::SimulatedValue(2, kTenSeconds))
             << 1;
-        QTest::newRow("Durchläufe outside a loop") << " \tSchreibe Durchläufe" << "0 " << 1;
-        QTest::newRow("Durchläufe at level -1") << " Schreibe DURCHLÄUFE" << "0 " << 1;
-        QTest::newRow("empty words kept") << " Schreibe  zwei  Blanks" << " ZWEI  BLANKS " << 1;
-        QTest::newRow("only whole words replaced") << " Schreibe Hallo, Zahl." << "HALLO, ZAHL. "
-                                                   << 1;
-        QTest::newRow("no leading blank") << "Schreibe ohne Blank" << "OHNE BLANK " << 1;
-        QTest::newRow("umlauts keep their case") << " Schreibe Grüße Ä" << "GRüßE Ä " << 1;
-        QTest::newRow("nothing to write") << " Schreibe " << " " << 1;
+        QTest::newRow("Durchläufe outside a loop") << " \tSchreibe Durchläufe"
+                                                   << "0 " << 1;
+        QTest::newRow("Durchläufe at level -1") << " Schreibe DURCHLÄUFE"
+                                                << "0 " << 1;
+        QTest::newRow("empty words kept") << " Schreibe  zwei  Blanks"
+                                          << " ZWEI  BLANKS " << 1;
+        QTest::newRow("only whole words replaced") << " Schreibe Hallo, Zahl."
+                                                   << "HALLO, ZAHL. " << 1;
+        QTest::newRow("no leading blank") << "Schreibe ohne Blank"
+                                          << "OHNE BLANK " << 1;
+        QTest::newRow("umlauts keep their case") << " Schreibe Grüße Ä"
+                                                 << "GRüßE Ä " << 1;
+        QTest::newRow("nothing to write") << " Schreibe "
+                                          << " " << 1;
     }
     void schreibe() {
         QFETCH(QString, line);
@@ -358,9 +357,9 @@ private slots:
     void schreibeTogglesRecorders() {
         load(program({" Schreibe TY-Schreiber", " Schreibe XY-Schreiber und Bit-Schreiber"}));
         runSteps();
-        QCOMPARE(host->recorderToggles,
-                 (std::vector<RecorderKind>{RecorderKind::TY, RecorderKind::XY,
-                                            RecorderKind::BIT}));
+        QCOMPARE(
+            host->recorderToggles,
+            (std::vector<RecorderKind>{RecorderKind::TY, RecorderKind::XY, RecorderKind::BIT}));
         QCOMPARE(host->output, (Lines{"TY-SCHREIBER ", "XY-SCHREIBER UND BIT-SCHREIBER "}));
     }
 
@@ -376,10 +375,12 @@ private slots:
         QTest::addColumn<QString>("tool");
         QTest::addColumn<int>("beeps");
         QTest::addColumn<int>("errors");
-        QTest::newRow("tool missing: toolkit beep") << "/bin/bash" << "no-such-tone-tool" << 2
-                                                    << 0;
-        QTest::newRow("shell cannot start: reported once") << "/no/such/bash" << "sh" << 0 << 1;
-        QTest::newRow("shell runs") << "/bin/true" << "sh" << 0 << 0;
+        QTest::newRow("tool missing: toolkit beep") << "/bin/bash"
+                                                    << "no-such-tone-tool" << 2 << 0;
+        QTest::newRow("shell cannot start: reported once") << "/no/such/bash"
+                                                           << "sh" << 0 << 1;
+        QTest::newRow("shell runs") << "/bin/true"
+                                    << "sh" << 0 << 0;
     }
     void signalTon() {
         QFETCH(QString, shell);
@@ -387,8 +388,8 @@ private slots:
         QFETCH(int, beeps);
         QFETCH(int, errors);
         interpreter().toneCommand = {shell, tool};
-        load(program({" Wiederhole", " \tSignalTon", " \tSchreibe Durchläufe",
-                      " Bis Durchläufe > 1"}));
+        load(program(
+            {" Wiederhole", " \tSignalTon", " \tSchreibe Durchläufe", " Bis Durchläufe > 1"}));
         QCOMPARE(runToStop(), 9);
         QCOMPARE(host->beeps, beeps);
         QCOMPARE(int(host->errors.size()), errors);

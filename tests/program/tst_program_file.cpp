@@ -44,8 +44,8 @@ private slots:
         const Lines small{"PROGRAMM", " Warte 1.0 Sekunden", "ENDE."};
         QTest::newRow("saved header") << FormatProgramFile(small) << true << small;
         QTest::newRow("[Do and any letters") << QByteArray("[Doppelt]\nPROGRAMM\n Warte 1.0 "
-                                                            "Sekunden\nENDE.\n")
-                                              << true << small;
+                                                           "Sekunden\nENDE.\n")
+                                             << true << small;
         QTest::newRow("blank before [DoIt]")
             << QByteArray(" [DoIt]\nPROGRAMM\nENDE.\n") << false << Lines{};
         QTest::newRow("byte-order mark")
@@ -53,8 +53,8 @@ private slots:
         QTest::newRow("empty file") << QByteArray() << false << Lines{};
         QTest::newRow("hex file") << QByteArray(":100000000C9434000C943E000C943E000C943E0082\n")
                                   << false << Lines{};
-        QTest::newRow("lower-case [do") << QByteArray("[doIt]\nPROGRAMM\nENDE.\n") << false
-                                        << Lines{};
+        QTest::newRow("lower-case [do")
+            << QByteArray("[doIt]\nPROGRAMM\nENDE.\n") << false << Lines{};
         QTest::newRow("comments and blank lines before PROGRAMM")
             << QByteArray("[DoIt]\n\n; Kommentar\nirgendwas=1\nPROGRAMM\n Warte 1.0 "
                           "Sekunden\nENDE.\n")
@@ -63,8 +63,8 @@ private slots:
             << QByteArray("[DoIt]\nprogramm\nPROGRAMM \n PROGRAMM\nPROGRAMM\nENDE.\n") << true
             << Lines{"PROGRAMM", "ENDE."};
         QTest::newRow("lines after ENDE. survive")
-            << QByteArray("[DoIt]\nPROGRAMM\nENDE.\n Schreibe danach\n\nletzte")
-            << true << Lines{"PROGRAMM", "ENDE.", " Schreibe danach", "", "letzte"};
+            << QByteArray("[DoIt]\nPROGRAMM\nENDE.\n Schreibe danach\n\nletzte") << true
+            << Lines{"PROGRAMM", "ENDE.", " Schreibe danach", "", "letzte"};
         QTest::newRow("CR LF") << QByteArray("[DoIt]\r\nPROGRAMM\r\n Warte 1.0 "
                                              "Sekunden\r\nENDE.\r\n")
                                << true << small;
@@ -78,8 +78,8 @@ private slots:
             << Lines{"PROGRAMM", " \tAusgänge = 15", "ENDE."};
         QTest::newRow("no PROGRAMM line gives the empty program")
             << QByteArray("[DoIt]\nDatei=\nLine=10\n") << true << Lines{"PROGRAMM", "ENDE."};
-        QTest::newRow("header only, no line end") << QByteArray("[Do") << true
-                                                  << Lines{"PROGRAMM", "ENDE."};
+        QTest::newRow("header only, no line end")
+            << QByteArray("[Do") << true << Lines{"PROGRAMM", "ENDE."};
     }
     void parse() {
         QFETCH(QByteArray, contents);
@@ -103,9 +103,10 @@ private slots:
     }
 
     void loadAndSaveRoundTripKeepsEveryByte() {
-        const Lines program{"PROGRAMM", " Wiederhole", " \tAusgang 0 = O",
-                            " \tWenn Eingang 1 = I Dann", " \t\tSignalTon", " \tSonst",
-                            " \tEndeWenn", " Bis Tastendruck", "ENDE.", " nach dem Ende"};
+        const Lines program{
+            "PROGRAMM",       " Wiederhole",   " \tAusgang 0 = O", " \tWenn Eingang 1 = I Dann",
+            " \t\tSignalTon", " \tSonst",      " \tEndeWenn",      " Bis Tastendruck",
+            "ENDE.",          " nach dem Ende"};
         const QString path = m_dir.filePath(QStringLiteral("round.tqx"));
         QVERIFY(!SaveProgramFile(path, program));
         ProgramText text;
@@ -157,9 +158,12 @@ private slots:
     void displayLineShowsTabsAsFourBlanks_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("no tab") << " Uhr Start" << " Uhr Start";
-        QTest::newRow("two tabs") << " \t\tSignalTon" << "         SignalTon";
-        QTest::newRow("tab inside text") << " Schreibe a\tb" << " Schreibe a    b";
+        QTest::newRow("no tab") << " Uhr Start"
+                                << " Uhr Start";
+        QTest::newRow("two tabs") << " \t\tSignalTon"
+                                  << "         SignalTon";
+        QTest::newRow("tab inside text") << " Schreibe a\tb"
+                                         << " Schreibe a    b";
     }
     void displayLineShowsTabsAsFourBlanks() {
         QFETCH(QString, stored);

@@ -1,0 +1,64 @@
+// The program page (content of TabSheet6): the displayed program list ListBox1p over the
+// editor pages PageControl2, whose last page "RUN" runs the program. Holds the program text
+// ListBox1real and the run.
+#pragma once
+
+#include "program_page_host.h"
+#include "program_run.h"
+#include "program_text.h"
+#include "run_page.h"
+
+#include <QListWidget>
+#include <QTabWidget>
+#include <functional>
+#include <memory>
+
+class ProgramPage : public QWidget {
+    Q_OBJECT
+public:
+    // Fills tabSheet6 and stays its only child widget.
+    ProgramPage(QWidget* tabSheet6, ProgramPageHost& host);
+    ~ProgramPage() override;
+
+    // Start-up steps that belong to this page.
+    void ShowDefaultProgram();  // step 7
+    void ResetProgramCounter(); // step 8
+    // Step 10, with the window's arguments (index 0 is the program): loads the first
+    // argument; true when it was loaded and the program page should become the active page.
+    bool LoadCommandLineFile(const QStringList& arguments);
+    // Files dropped on the window; true when the first one was loaded and the program page
+    // should become the active page.
+    bool FormDropFiles(const QStringList& fileNames);
+    // Page-change rule 4: the program menu is shown only on the program page.
+    void ApplyMenuRule(bool onProgramPage);
+
+    // Handlers.
+    void ListBox1realClick();
+    void MenuLadenClick();
+    void MenuSpeichernClick();
+    void MenuClearClick();
+    void ButtonRUNClick();
+    void Slider1Change();
+    void CheckBox2pChange();
+    void CheckBoxMenuChange();
+
+    ProgramText ListBox1real;
+    QListWidget* ListBox1p;
+    QTabWidget* PageControl2;
+    RunPage* TabSheetRUN;
+    ProgramRun* run;
+
+    // The file dialogs; an empty name means the user cancelled. Replaceable for tests.
+    std::function<QString()> askOpenFileName;
+    std::function<QString()> askSaveFileName;
+
+private:
+    class EngineHost;
+    void focusLine(int line);
+    void setTitle(const QString& fileName);
+    // Loads into the program text; reports read errors. True when the file was accepted.
+    bool loadFile(const QString& fileName, bool* rejected = nullptr);
+
+    ProgramPageHost& m_host;
+    std::unique_ptr<EngineHost> m_engineHost;
+};
