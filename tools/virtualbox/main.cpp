@@ -1,0 +1,374 @@
+// tessaro-virtual-box: runs the interface firmware (and optionally a bootloader) on a
+// simulated ATmega328P at 16 MHz, paced to real time, its UART bridged to a pseudo-terminal.
+// See the usage text below and the README.
+#include "board.h"
+#include "intel_hex.h"
+#include "pty_bridge.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#ifndef TESSARO_FIRMWARE_HEX
+#define TESSARO_FIRMWARE_HEX ""
+#endif
+
+using namespace virtualbox;
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+constexpr const char* kUsage =
+    "Usage: tessaro-virtual-box [--firmware FILE.hex | --no-firmware] [--bootloader FILE.hex]\n"
+    "                           [--reset-on-open] [--trace]\n"
+    "Runs the interface firmware on a simulated Arduino Uno (ATmega328P, 16 MHz) in real time\n"
+    "and bridges its serial line to a pseudo-terminal. The first output line is the terminal's\n"
+    "name as the port list shows it (pts/N). Then, one line per event:\n"
+    "  out N BBBBBBBB   the eight outputs changed (N decimal, bits output 8..1)\n"
+    "  pwm N            the duty of D10 changed (N/255; a plain level is 0 or 255)\n"
+    "  reset            the chip was reset (command, terminal open or watchdog)\n"
+    "  terminal open | terminal closed | crashed\n"
+    "  ok COMMAND | error TEXT   after each command\n"
+    "Commands on standard input, one a line:\n"
+    "  a VOLTS, b VOLTS        input A (pin A0) or B (pin A1), 0..5 V\n"
+    "  in PATTERN              drive the eight inputs (D2..D9): bit i = input i+1\n"
+    "                          (decimal, 0x.. or 0b..)\n"
+    "  pin N 0|1|open          drive or release input N (1..8); open inputs read their pull-up\n"
+    "  open                    release all eight inputs\n"
+    "  reset                   external reset (a bootloader then stays, as after the reset key)\n"
+    "  reset-on-open on|off    reset whenever a program opens the terminal, as a Uno does\n"
+    "  state                   print the current out and pwm lines\n"
+    "  pins                    print the levels of the Uno pins in use: pins D10=.. A5=.. D2=..\n"
+    "  quit                    end (as does end of input or SIGTERM)\n"
+    "--bootloader loads a bootloader HEX and starts the chip at its first address (the boot\n"
+    "section, as a Uno's fuses do); it also turns reset-on-open on. --trace logs the bytes on\n"
+    "the serial line to standard error.\n";
+
+void say(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string bits(unsigned value) {
+    std::string s;
+    for (int i = 7; i >= 0; --i)
+        s += (value >> i) & 1 ? '1' : '0';
+    return s;
+}
+
+bool parseNumber(const std::string& text, unsigned& value) {
+    if (text.empty())
+        return false;
+    int base = 10;
+    std::string digits = text;
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
+        base = 16;
+        digits = text.substr(2);
+    } else if (text.rfind("0b", 0) == 0 || text.rfind("0B", 0) == 0) {
+        base = 2;
+        digits = text.substr(2);
+    }
+    if (digits.empty())
+        return false;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(digits.c_str(), &end, base);
+    if (*end != '\0' || v > 0xFFFFFFFFul)
+        return false;
+    value = static_cast<unsigned>(v);
+    return true;
+}
+
+bool parseVolts(const std::string& text, double& volts) {
+    if (text.empty())
+        return false;
+    std::string normal = text;
+    for (char& c : normal)
+        if (c == ',')
+            c = '.';
+    char* end = nullptr;
+    volts = std::strtod(normal.c_str(), &end);
+    return *end == '\0' && volts >= 0.0 && volts <= 5.0;
+}
+
+struct State {
+    Board board;
+    PtyBridge bridge;
+    bool resetOnOpen = false;
+    bool quit = false;
+};
+
+// Applies one command line; returns the reply line.
+std::string command(State& s, const std::string& line) {
+    std::istringstream in(line);
+    std::string verb, arg1, arg2;
+    in >> verb >> arg1 >> arg2;
+    const std::string echo = "ok " + line;
+    if (verb == "a" || verb == "b") {
+        double volts = 0;
+        if (!parseVolts(arg1, volts))
+            return "error input voltage must be 0..5: " + line;
+        s.board.setAnalogInput(verb == "a" ? 0 : 1, volts);
+        return echo;
+    }
+    if (verb == "in") {
+        unsigned pattern = 0;
+        if (!parseNumber(arg1, pattern) || pattern > 255)
+            return "error pattern must be 0..255: " + line;
+        for (int i = 0; i < 8; ++i)
+            s.board.setInputPin(i, (pattern >> i) & 1 ? PinLevel::High : PinLevel::Low);
+        return echo;
+    }
+    if (verb == "pin") {
+        unsigned n = 0;
+        if (!parseNumber(arg1, n) || n < 1 || n > 8)
+            return "error pin number must be 1..8: " + line;
+        PinLevel level;
+        if (arg2 == "0")
+            level = PinLevel::Low;
+        else if (arg2 == "1")
+            level = PinLevel::High;
+        else if (arg2 == "open")
+            level = PinLevel::Open;
+        else
+            return "error pin level must be 0, 1 or open: " + line;
+        s.board.setInputPin(static_cast<int>(n) - 1, level);
+        return echo;
+    }
+    if (verb == "open") {
+        for (int i = 0; i < 8; ++i)
+            s.board.setInputPin(i, PinLevel::Open);
+        return echo;
+    }
+    if (verb == "reset") {
+        s.board.externalReset();
+        return echo;
+    }
+    if (verb == "reset-on-open") {
+        if (arg1 != "on" && arg1 != "off")
+            return "error reset-on-open takes on or off: " + line;
+        s.resetOnOpen = arg1 == "on";
+        return echo;
+    }
+    if (verb == "state") {
+        say("out " + std::to_string(s.board.outputs()) + " " + bits(s.board.outputs()));
+        say("pwm " + std::to_string(s.board.pwm()));
+        return echo;
+    }
+    if (verb == "pins") {
+        std::string text = "pins";
+        for (const char* name : {"D10", "D11", "D12", "D13", "A2", "A3", "A4", "A5", "D2", "D3",
+                                 "D4", "D5", "D6", "D7", "D8", "D9"})
+            text += std::string(" ") + name + "=" + std::to_string(s.board.pinLevel(name));
+        say(text);
+        return echo;
+    }
+    if (verb == "quit") {
+        s.quit = true;
+        return echo;
+    }
+    return "error unknown command: " + line;
+}
+
+void traceBytes(const char* direction, const std::vector<std::uint8_t>& bytes,
+                std::uint64_t cycles) {
+    if (bytes.empty())
+        return;
+    static const auto start = std::chrono::steady_clock::now();
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "%10.3f ms (wall %10.3f) %s:", static_cast<double>(cycles) / 16000.0,
+                 wallMs, direction);
+    for (std::uint8_t b : bytes)
+        std::fprintf(stderr, " %02X", b);
+    std::fputc('\n', stderr);
+}
+
+bool loadFlash(const std::string& path, std::vector<std::uint8_t>& flash, HexLoad& load) {
+    std::string error;
+    if (!LoadIntelHex(path, flash, load, error)) {
+        std::fprintf(stderr, "tessaro-virtual-box: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string firmwarePath = TESSARO_FIRMWARE_HEX;
+    std::string bootloaderPath;
+    bool resetOnOpen = false;
+    bool trace = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--firmware" && i + 1 < argc) {
+            firmwarePath = argv[++i];
+        } else if (arg == "--no-firmware") {
+            firmwarePath.clear();
+        } else if (arg == "--bootloader" && i + 1 < argc) {
+            bootloaderPath = argv[++i];
+            resetOnOpen = true;
+        } else if (arg == "--trace") {
+            trace = true;
+        } else if (arg == "--reset-on-open") {
+            resetOnOpen = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    struct sigaction action {};
+    action.sa_handler = onSignal; // no SA_RESTART: the wait below must wake up
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::vector<std::uint8_t> flash(Board::kFlashSize, 0xFF);
+    HexLoad load;
+    if (!firmwarePath.empty() && !loadFlash(firmwarePath, flash, load))
+        return 1;
+    std::uint32_t resetPc = 0;
+    if (!bootloaderPath.empty()) {
+        if (!loadFlash(bootloaderPath, flash, load))
+            return 1;
+        resetPc = load.lowest;
+    }
+
+    State s;
+    s.resetOnOpen = resetOnOpen;
+    std::string error;
+    if (!s.board.start(flash, resetPc, error) || !s.bridge.open(error)) {
+        std::fprintf(stderr, "tessaro-virtual-box: %s\n", error.c_str());
+        return 1;
+    }
+    // Power-up: the chip runs its first 100 ms before the terminal is announced, so that a
+    // client that opens it at once finds the firmware (or bootloader) already listening.
+    s.board.runUntil(100000ull * (Board::kFrequency / 1000000));
+    say(s.bridge.portName());
+
+    // Real-time pacing: simavr runs as fast as it can, so run 100 µs of cycles at a time and
+    // wait for the wall clock. A chip that fell behind (a busy machine) catches up by at most
+    // 2 ms and lets the rest go, so that no exchange on the line runs faster than on a board.
+    using Clock = std::chrono::steady_clock;
+    constexpr std::uint64_t kCyclesPerUs = Board::kFrequency / 1000000;
+    constexpr std::uint64_t kChunk = 100 * kCyclesPerUs;
+    constexpr std::uint64_t kMaxLag = 2000 * kCyclesPerUs;
+    const auto t0 = Clock::now();
+    const std::uint64_t startCycles = s.board.cycles();
+    std::uint64_t skipped = 0;
+    auto wallCycles = [&] {
+        const auto us =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+        return startCycles + static_cast<std::uint64_t>(us) * kCyclesPerUs - skipped;
+    };
+
+    bool clientWasPresent = false;
+    int lastOut = -1, lastPwm = -1, lastResets = s.board.resetCount();
+    bool reportedCrash = false;
+    std::string input;
+    bool stdinOpen = true;
+    while (!g_stop && !s.quit && stdinOpen) {
+        // Commands.
+        for (;;) {
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
+                break;
+            char buffer[512];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                stdinOpen = false;
+                break;
+            }
+            input.append(buffer, static_cast<std::size_t>(n));
+        }
+        for (std::size_t nl; (nl = input.find('\n')) != std::string::npos;) {
+            std::string line = input.substr(0, nl);
+            input.erase(0, nl + 1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back();
+            if (!line.empty() && line[0] != '#')
+                say(command(s, line));
+        }
+
+        // The terminal: a new client resets the board when asked to, as a Uno's DTR does.
+        const bool present = s.bridge.clientPresent();
+        if (present != clientWasPresent) {
+            say(present ? "terminal open" : "terminal closed");
+            if (present && s.resetOnOpen) {
+                s.board.dropPendingHostBytes();
+                s.board.externalReset();
+            }
+            clientWasPresent = present;
+        }
+        s.board.setHostBaud(present ? s.bridge.clientBaud() : 0);
+        const std::vector<std::uint8_t> fromHost = s.bridge.readAvailable();
+        if (!fromHost.empty())
+            s.board.hostSend(fromHost.data(), fromHost.size());
+        if (trace)
+            traceBytes("to board", fromHost, s.board.cycles());
+
+        // The chip.
+        std::uint64_t wall = wallCycles();
+        if (wall > s.board.cycles() + kMaxLag) {
+            skipped += wall - s.board.cycles() - kMaxLag;
+            wall = wallCycles();
+        }
+        s.board.runUntil(wall + kChunk);
+        const std::vector<std::uint8_t> toHost = s.board.takeBytesForHost();
+        s.bridge.write(toHost);
+        if (trace)
+            traceBytes("from board", toHost, s.board.cycles());
+
+        // Events.
+        if (s.board.resetCount() != lastResets) {
+            lastResets = s.board.resetCount();
+            say("reset");
+            reportedCrash = false;
+        }
+        if (s.board.crashed() && !reportedCrash) {
+            say("crashed");
+            reportedCrash = true;
+        }
+        const int out = s.board.outputs();
+        if (out != lastOut) {
+            say("out " + std::to_string(out) + " " + bits(static_cast<unsigned>(out)));
+            lastOut = out;
+        }
+        const int pwm = s.board.pwm();
+        if (pwm != lastPwm) {
+            say("pwm " + std::to_string(pwm));
+            lastPwm = pwm;
+        }
+
+        // Wait for the wall clock, or for a command or bytes from the terminal.
+        const std::uint64_t now = wallCycles();
+        const std::uint64_t ahead = s.board.cycles() > now ? s.board.cycles() - now : 0;
+        if (ahead > 0) {
+            pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {s.bridge.masterFd(), POLLIN, 0}};
+            const timespec timeout{0, static_cast<long>(ahead * 1000 / kCyclesPerUs)};
+            ::ppoll(fds, present ? 2 : 1, &timeout, nullptr); // no client: the master hangs up
+        }
+    }
+    if (trace)
+        std::fprintf(stderr, "simulated %.3f s, behind the wall clock by %.3f s in all\n",
+                     static_cast<double>(s.board.cycles()) / Board::kFrequency,
+                     static_cast<double>(skipped) / Board::kFrequency);
+    return 0;
+}
