@@ -1,5 +1,6 @@
 // Headless modes: each parses its own options and runs through the same logic as the window.
 #include "command_line.h"
+#include "headless_run.h"
 #include "interfacebox.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (argc < 2)
         return std::nullopt;
     const std::string mode = argv[1];
+    if (auto code = RunProgramCommandLine(argc, argv))
+        return code;
     if (mode == "--list-ports")
         return listPorts();
     if (mode == "--probe") {
