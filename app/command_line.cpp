@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "headless_run.h"
 #include "interfacebox.h"
+#include "record_command.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -58,6 +59,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     const std::string mode = argv[1];
     if (auto code = RunProgramCommandLine(argc, argv))
         return code;
+    if (mode == "--record")
+        return RunRecordCommand(argc, argv);
     if (mode == "--list-ports")
         return listPorts();
     if (mode == "--probe") {

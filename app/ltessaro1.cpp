@@ -4,6 +4,9 @@
 #include "interfacebox.h"
 
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QSysInfo>
 #include <QTabBar>
@@ -24,6 +27,10 @@ QString TForm1::homePageUrl() { return QStringLiteral("https://tessaro-nexilo.ex
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral(" Tessaro Nexilo"));
+    // The window's base font: sans-serif, 11 pixels high; every control inherits it.
+    QFont base = font();
+    base.setPixelSize(11);
+    setFont(base);
     setAcceptDrops(true);
     resize(437, 475);
 
@@ -52,6 +59,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     buildStartPage();
 
     overview->showStatus = [this](const QString& text) { setStatusText(text); };
+    ytPage = new YtPage(TabSheet3, m_recorderHost);
+    programPage = new ProgramPage(TabSheet6, m_programHost);
+    overview->rangeChanged = [this](bool threeVolt) { ytPage->ApplyVoltageRange(threeVolt); };
 
     FormCreate(arguments);
     connect(PageControl1, &QTabWidget::currentChanged, this,
@@ -106,18 +116,21 @@ void TForm1::buildStartPage() {
 }
 
 void TForm1::FormCreate(const QStringList& arguments) {
-    Q_UNUSED(arguments);
     overview->CreateMeters();                                     // step 1
+    ytPage->CreateDiagram();                                      // step 2
     overview->SetPortListHint();                                  // step 5
+    // step 6 (editor lists) joins when the editor lands
+    programPage->ShowDefaultProgram();                            // step 7
+    programPage->ResetProgramCounter();                           // step 8
     LabelVersion->setText(                                        // step 9
         QStringLiteral("Version 1.8 (beta) - Multiplattform - © Tessaro-Entwicklerteam\n"
                        "2022/04/28 - Qt %1 - GCC %2 - OS %3-%4")
             .arg(QString::fromLatin1(qVersion()), QStringLiteral(__VERSION__),
                  QSysInfo::currentCpuArchitecture(), QStringLiteral("Linux")));
     PageControl1->setCurrentIndex(1);
-    const QWidget* p1 = overview->Panel1;
-    const QWidget* p2 = overview->Panel2;
-    resize(p2->x() + p2->width() + 3 * p1->x() + 4, height()); // step 11
+    if (programPage->LoadCommandLineFile(arguments))                 // step 10
+        PageControl1->setCurrentIndex(5);
+    resize(startWidth(), height());                                  // step 11
     update();                                                   // step 12
     LoadHardwareSettings();                                     // step 13
     PageControl1Change(PageControl1->currentIndex());
@@ -132,7 +145,48 @@ void TForm1::FormDestroy() {
 void TForm1::PageControl1Change(int index) {
     overview->ApplyPollRule(index == 1); // rule 1
     overview->ToggleBoxSet();            // rule 3
-    MenuItem2->menuAction()->setVisible(index == 5); // rule 4
+    programPage->ApplyMenuRule(index == 5); // rule 4
+}
+
+int TForm1::startWidth() const {
+    const QWidget* p1 = overview->Panel1;
+    const QWidget* p2 = overview->Panel2;
+    return p2->x() + p2->width() + 3 * p1->x() + 4;
+}
+
+void TForm1::MenuItemXClick() {
+    QWidget* column = overview->PanelAOUT;
+    column->setVisible(!column->isVisible());
+    if (column->isVisible())
+        resize(2 * overview->Panel1->x() + column->x() + column->width(), height());
+    else
+        resize(startWidth(), height());
+}
+
+void TForm1::ToggleRecorder(RecorderKind kind) {
+    switch (kind) {
+    case RecorderKind::TY:
+        ytPage->ButtonYTClick();
+        break;
+    case RecorderKind::XY:
+    case RecorderKind::BIT:
+        break;
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    if (programPage->FormDropFiles(files))
+        PageControl1->setCurrentIndex(5);
+    event->acceptProposedAction();
 }
 
 void TForm1::NoHardClick() { overview->NoHardClick(); }

@@ -3,6 +3,10 @@
 #pragma once
 
 #include "overview_page.h"
+#include "program_host.h"
+#include "program_page.h"
+#include "window_hosts.h"
+#include "yt_page.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -23,6 +27,10 @@ public:
     void setStatusText(const QString& text);
     QString statusText() const;
     double CountsPerVolt() const { return overview->CountsPerVolt(); }
+    // A program line with a recorder's name clicks that recorder's start button.
+    void ToggleRecorder(RecorderKind kind);
+    // "Erweitert": show or hide the analog-output column and fit the window to it.
+    void MenuItemXClick();
 
     QTabWidget* PageControl1;
     QWidget *TabSheet1, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
@@ -34,12 +42,22 @@ public:
     QLabel *Label3, *Label11, *LabelVersion, *Label10;
     QPlainTextEdit* dmemo;
     QPushButton* Button3;
+    YtPage* ytPage = nullptr;
+    ProgramPage* programPage = nullptr;
 
     static QString homePageUrl();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
     void FormDestroy();
     void buildStartPage();
     void Label10Click();
+    int startWidth() const;
+
+    WindowRecorderHost m_recorderHost{*this};
+    WindowProgramHost m_programHost{*this};
 };

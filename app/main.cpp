@@ -9,9 +9,6 @@ int main(int argc, char** argv) {
         return *code;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaro"));
-    QFont base = QApplication::font();
-    base.setPixelSize(11);
-    QApplication::setFont(base);
     TForm1 window(QApplication::arguments());
     window.show();
     return app.exec();

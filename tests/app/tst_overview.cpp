@@ -115,6 +115,7 @@ void TstOverview::wheelNotchMovesSliderByOne() {
 void TstOverview::pageChangeRules() {
     OverviewPage* p = form->overview;
     WriteDigitalOutputs(0x81);
+    form->programPage->TabSheetRUN->CheckBoxMenu->setChecked(true);
     form->PageControl1->setCurrentIndex(5);
     QVERIFY(!p->Timer2->isActive());
     QVERIFY(form->MenuItem2->menuAction()->isVisible());
