@@ -3,6 +3,7 @@
 #include "Diagramm.h"
 
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -332,7 +333,12 @@ template <typename Draw> void TDiagramm::withPainter(Draw draw) {
                                                        : QPainter::CompositionMode_SourceOver);
     };
     if (m_active) {
-        apply(*m_active);
+        // A repaint redraws thousands of segments with the same pen: set it only on change.
+        const AppliedPen pen{m_penColor, m_penWidth, m_penMode, m_brushColor};
+        if (!(pen == m_appliedPen)) {
+            apply(*m_active);
+            m_appliedPen = pen;
+        }
         draw(*m_active);
         return;
     }
@@ -413,6 +419,7 @@ void TDiagramm::Paint() {
         m_surface.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
     }
     QPainter painter;
+    m_appliedPen = {};
     if (!m_surface.isNull() && painter.begin(&m_surface)) m_active = &painter;
     if (m_active) painter.fillRect(m_surface.rect(), m_color);
     m_brushColor = m_color;
@@ -434,10 +441,10 @@ QImage TDiagramm::Picture() {
     return m_surface.copy();
 }
 
-void TDiagramm::paintEvent(QPaintEvent*) {
+void TDiagramm::paintEvent(QPaintEvent* event) {
     if (m_dirty || m_surface.size() != size()) Paint();
     QPainter p(this);
-    p.drawImage(0, 0, m_surface);
+    p.drawImage(event->rect(), m_surface, event->rect());
 }
 
 void TDiagramm::resizeEvent(QResizeEvent* event) {

@@ -211,6 +211,14 @@ private:
     int m_penWidth = 1;
     QColor m_penColor;
     QColor m_brushColor;
+    struct AppliedPen {
+        QColor color;
+        int width = -1;
+        PenMode mode = PenMode::Copy;
+        QColor brush;
+        bool operator==(const AppliedPen&) const = default;
+    };
+    AppliedPen m_appliedPen; // what the painter of the running repaint has set
     bool m_dirty = true;
     int m_paintCount = 0;
 };

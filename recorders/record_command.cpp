@@ -1,8 +1,10 @@
 // The headless recordings: options, an optional box on a serial port, and the same recorder
 // models the pages use, driven by their own timers on an event loop.
 #include "record_command.h"
+#include "bit_recorder.h"
 #include "interfacebox.h"
 #include "recorder_tables.h"
+#include "xy_recorder.h"
 #include "yt_recorder.h"
 
 #include <QCoreApplication>
@@ -74,6 +76,32 @@ int recordTimed(TimedRecorder& recorder, const RecordOptions& o, std::FILE* out,
     return 0;
 }
 
+// The XY recording runs as if its page were shown (timer on) until N points count or the
+// point limit ends it.
+int recordXy(RecorderHost& host, const RecordOptions& o, std::FILE* out) {
+    QEventLoop loop;
+    XyRecorder recorder(host);
+    recorder.setXQuantity(o.x);
+    recorder.setYQuantity(o.y);
+    recorder.setRate(o.rate);
+    auto finish = [&] {
+        recorder.timer()->stop();
+        printTable(out, recorder.exportTable());
+        loop.quit();
+    };
+    QObject::connect(&recorder, &XyRecorder::pointCounted, &loop, [&](int count) {
+        if (count >= o.points && recorder.recording()) {
+            recorder.startStop();
+            finish();
+        }
+    });
+    QObject::connect(&recorder, &XyRecorder::recordingEnded, &loop, finish);
+    recorder.timer()->start();
+    recorder.startStop();
+    if (recorder.recording()) loop.exec();
+    return 0;
+}
+
 bool parseIndex(const QString& text, int count, int& target) {
     bool ok = false;
     const int v = text.toInt(&ok);
@@ -141,6 +169,11 @@ int RunRecording(const RecordOptions& o, std::FILE* out, std::FILE* err) {
         YtRecorder recorder(host);
         recorder.setChannel(o.channel);
         code = recordTimed(recorder, o, out, [&] { return recorder.exportTable(); });
+    } else if (o.kind == RecordOptions::Kind::Bit) {
+        BitRecorder recorder(host);
+        code = recordTimed(recorder, o, out, [&] { return recorder.exportTable(); });
+    } else {
+        code = recordXy(host, o, out);
     }
     if (!o.port.isEmpty()) interfacebox::ShutdownHardware();
     return code;

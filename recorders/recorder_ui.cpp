@@ -116,6 +116,26 @@ void ChooseSaveDirectory(RecorderHost& host) {
     host.information(host.saveDirectory);
 }
 
+bool CtrlChoosesDirectory(RecorderHost& host) {
+    if (!host.ctrlHeld()) return false;
+    ChooseSaveDirectory(host);
+    return true;
+}
+
+void SetStartCaption(QPushButton* button, bool running) {
+    button->setText(running ? QStringLiteral("&Stop") : QStringLiteral("&Start"));
+}
+
+void ConnectTimedRecorder(TimedRecorder& recorder, QPushButton* button, TDiagramm* const& diagram,
+                          const std::function<void()>& save) {
+    QObject::connect(&recorder, &TimedRecorder::runStarting, button, [&diagram] {
+        if (diagram) diagram->Invalidate();
+    });
+    QObject::connect(&recorder, &TimedRecorder::runningChanged, button,
+                     [button](bool running) { SetStartCaption(button, running); });
+    QObject::connect(&recorder, &TimedRecorder::saveDue, button, save);
+}
+
 void CopyDiagramPicture(TDiagramm* diagram) {
     if (diagram) QGuiApplication::clipboard()->setImage(diagram->Picture());
 }
@@ -131,25 +151,30 @@ void fillGrid(QTableWidget* grid, const ExportTable& table) {
 }
 } // namespace
 
-void ExportRecorderText(RecorderHost& host, bool toClipboard, const ExportTable& table,
-                        const QString& fileName, TDiagramm* diagram, QTableWidget* grid) {
+void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
+                        const std::function<ExportTable()>& table, const QString& fileName,
+                        TDiagramm* diagram, QTableWidget* grid) {
     if (host.ctrlHeld()) {
         CopyDiagramPicture(diagram);
         return;
     }
-    if (table.isEmpty()) return;
+    if (count <= 0) return;
     const bool toggleView = host.rightShiftHeld();
-    // The table is only looked at while it is shown: fill it then, not at every slow tick.
-    if (!grid->isHidden() || toggleView) fillGrid(grid, table);
-    if (toClipboard) {
-        auto* mime = new QMimeData;
-        mime->setText(ClipboardText(table));
-        mime->setHtml(ClipboardHtml(table));
-        QGuiApplication::clipboard()->setMimeData(mime);
-        host.setStatusText(QStringLiteral(" Messdaten in der Zwischenablage"));
-    } else if (!host.saveDirectory.isEmpty()) {
-        if (!SaveTextFile(host.saveDirectory + fileName, FileText(table)))
+    const bool toFile = !toClipboard && !host.saveDirectory.isEmpty();
+    // A slow tick without a save directory and with the table out of sight needs no table.
+    const bool showTable = !grid->isHidden() || toggleView;
+    if (toClipboard || toFile || showTable) {
+        const ExportTable rows = table();
+        if (showTable) fillGrid(grid, rows);
+        if (toClipboard) {
+            auto* mime = new QMimeData;
+            mime->setText(ClipboardText(rows));
+            mime->setHtml(ClipboardHtml(rows));
+            QGuiApplication::clipboard()->setMimeData(mime);
+            host.setStatusText(QStringLiteral(" Messdaten in der Zwischenablage"));
+        } else if (toFile && !SaveTextFile(host.saveDirectory + fileName, FileText(rows))) {
             host.setStatusText(QStringLiteral(" Datei-Fehler!"));
+        }
     }
     if (toggleView) {
         grid->setVisible(grid->isHidden());

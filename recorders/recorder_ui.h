@@ -6,14 +6,17 @@
 #include "Diagramm.h"
 #include "recorder_export.h"
 #include "recorder_host.h"
+#include "timed_recorder.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
+#include <functional>
 
 // Reads Ctrl and the right Shift key from the running application and shows real dialogs;
 // the window supplies the rest.
@@ -51,11 +54,21 @@ QComboBox* FixedList(const QStringList& items, int selected);
 
 // The directory choice of a Ctrl-click on a start button.
 void ChooseSaveDirectory(RecorderHost& host);
+// A start button's click with Ctrl held is the directory choice and nothing else: true then.
+bool CtrlChoosesDirectory(RecorderHost& host);
+// "&Start" or "&Stop".
+void SetStartCaption(QPushButton* button, bool running);
+// Wires a timed recorder to its page: a start repaints the diagram (once it exists), the
+// caption follows the run, and slow ticks call the page's export with the timer as sender.
+void ConnectTimedRecorder(TimedRecorder& recorder, QPushButton* button, TDiagramm* const& diagram,
+                          const std::function<void()>& save);
 
 // The steps of a "Kopieren als Text" handler. `toClipboard` is true for the copy button and
-// the menu item, false for the timer (save to the run's file).
-void ExportRecorderText(RecorderHost& host, bool toClipboard, const ExportTable& table,
-                        const QString& fileName, TDiagramm* diagram, QTableWidget* grid);
+// the menu item, false for the timer (save to the run's file). The table of the `count`
+// counted samples is built only when something needs it.
+void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
+                        const std::function<ExportTable()>& table, const QString& fileName,
+                        TDiagramm* diagram, QTableWidget* grid);
 // "Kopieren als Bild".
 void CopyDiagramPicture(TDiagramm* diagram);
 // Two decimals with a decimal point, for the value labels.

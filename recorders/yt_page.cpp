@@ -45,14 +45,9 @@ YtPage::YtPage(QWidget* tabSheet, RecorderHost& host)
     connect(ytAStext, &QAction::triggered, this, [this] { KopierenalsText1Click(ytAStext); });
     connect(ytASbitmap, &QAction::triggered, this, [this] { ytASbitmapClick(); });
 
-    connect(&m_recorder, &TimedRecorder::runStarting, this, [this] {
-        if (ytDiagram) ytDiagram->Invalidate();
-    });
-    connect(&m_recorder, &TimedRecorder::runningChanged, this, [this](bool running) {
-        ButtonYT->setText(running ? QStringLiteral("&Stop") : QStringLiteral("&Start"));
-    });
+    ConnectTimedRecorder(m_recorder, ButtonYT, ytDiagram,
+                         [this] { KopierenalsText1Click(YTtimer); });
     connect(&m_recorder, &TimedRecorder::sampleStored, this, &YtPage::onSampleStored);
-    connect(&m_recorder, &TimedRecorder::saveDue, this, [this] { KopierenalsText1Click(YTtimer); });
 }
 
 void YtPage::CreateDiagram() {
@@ -77,11 +72,7 @@ void YtPage::ApplyVoltageRange(bool threeVolt) {
 }
 
 void YtPage::ButtonYTClick() {
-    if (m_host.ctrlHeld()) {
-        ChooseSaveDirectory(m_host);
-        return;
-    }
-    m_recorder.startStop();
+    if (!CtrlChoosesDirectory(m_host)) m_recorder.startStop();
 }
 
 void YtPage::YTtimerTimer() {
@@ -146,8 +137,9 @@ void YtPage::YTDiagramPainted(TDiagramm*) {
 
 void YtPage::KopierenalsText1Click(QObject* sender) {
     const bool toClipboard = sender == BitBtnYT || sender == ytAStext;
-    ExportRecorderText(m_host, toClipboard, m_recorder.exportTable(), m_recorder.fileName(),
-                       ytDiagram, ytgrid);
+    ExportRecorderText(
+        m_host, toClipboard, m_recorder.count(), [this] { return m_recorder.exportTable(); },
+        m_recorder.fileName(), ytDiagram, ytgrid);
 }
 
 void YtPage::ytASbitmapClick() {

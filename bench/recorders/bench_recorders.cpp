@@ -1,7 +1,9 @@
-// Prints the recorders' figures: the repaint of a full 700 × 500 Y-t diagram (median), and the
-// sample-time jitter of a 10 s run at 20 ms in simulation on the real clock and timer.
+// Prints the recorders' figures: the repaint of a full 700 × 500 Y-t diagram (median), the
+// sample-time jitter of a 10 s run at 20 ms in simulation on the real clock and timer, the
+// repaint of an XY diagram with 8190 recorded segments and the cost of one XY tick.
 #include "clock.h"
 #include "recorder_tables.h"
+#include "xy_page.h"
 #include "yt_page.h"
 
 #include <QApplication>
@@ -80,6 +82,54 @@ void ytJitter() {
                 n, mean, sd, *std::min_element(gaps.begin(), gaps.end()),
                 *std::max_element(gaps.begin(), gaps.end()));
 }
+template <typename F> std::vector<double> timeEach(int times, F f) {
+    std::vector<double> ms;
+    for (int k = 0; k < times; ++k) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return ms;
+}
+
+void xyFigures(QSize size) {
+    BenchHost host;
+    QWidget tab;
+    tab.resize(size + QSize(0, 90));
+    XyPage page(&tab, host);
+    page.CreateDiagram();
+    tab.show();
+    page.xyDiagram->resize(size);
+    page.xyDiagram->Paint(); // the surface the cursor is drawn on
+    std::uint32_t now = 0;
+    interfacebox::SetMillisecondClock([&now] { return now; });
+    const std::vector<double> idle = timeEach(2000, [&] {
+        now += 137;
+        page.xytimerTimer();
+    });
+    page.ButtonXYClick();
+    page.xytimer->stop();
+    std::vector<double> recording;
+    while (page.recorder().recording()) {
+        now += 137;
+        QElapsedTimer t;
+        t.start();
+        page.xytimerTimer();
+        recording.push_back(t.nsecsElapsed() / 1e6);
+    }
+    interfacebox::SetMillisecondClock({});
+    page.xyDiagram->resize(size);
+    const std::vector<double> paint = timeEach(40, [&] { page.xyDiagram->Paint(); });
+    std::printf("XY repaint %dx%d, %d recorded segments: median %.2f ms (min %.2f, max %.2f)\n",
+                size.width(), size.height(), page.recorder().count() - 1, median(paint),
+                *std::min_element(paint.begin(), paint.end()),
+                *std::max_element(paint.begin(), paint.end()));
+    std::printf("XY tick with the page shown: median %.3f ms idle (cursor only, %d ticks), "
+                "%.3f ms recording (%d ticks)\n",
+                median(idle), static_cast<int>(idle.size()), median(recording),
+                static_cast<int>(recording.size()));
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +137,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ytRepaint(0);
     ytRepaint(2);
+    xyFigures(QSize(700, 500));
+    xyFigures(QSize(437, 330));
     ytJitter();
     return 0;
 }

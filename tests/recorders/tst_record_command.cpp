@@ -11,7 +11,34 @@ private slots:
     void parse_data();
     void parse();
     void shortYtRunPrintsTheTable();
+    void xyStopsAfterItsPoints();
+    void bitRunPrintsPatterns();
+
+private:
+    // Runs the recording; returns the table rows and sets `status` to the status lines.
+    QStringList record(const RecordOptions& o, QString& status);
 };
+
+QStringList TstRecordCommand::record(const RecordOptions& o, QString& status) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    if (!out || !err) return {QStringLiteral("no temporary file")};
+    const int code = RunRecording(o, out, err);
+    auto readAll = [](std::FILE* f) {
+        std::rewind(f);
+        QByteArray bytes;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f))
+            bytes.append(buffer, static_cast<qsizetype>(n));
+        std::fclose(f);
+        return QString::fromUtf8(bytes);
+    };
+    const QString table = readAll(out);
+    status = readAll(err);
+    if (code != 0 || !table.endsWith(QLatin1Char('\n')))
+        return {QStringLiteral("exit %1, table %2").arg(code).arg(table)};
+    return table.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 void TstRecordCommand::parse_data() {
     QTest::addColumn<QString>("args");
@@ -63,29 +90,43 @@ void TstRecordCommand::shortYtRunPrintsTheTable() {
     RecordOptions o;
     o.duration = 0; // one second
     o.channel = 2;  // A and B
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    QVERIFY(out && err);
-    QCOMPARE(RunRecording(o, out, err), 0);
-    auto readAll = [](std::FILE* f) {
-        std::rewind(f);
-        QByteArray bytes;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f))
-            bytes.append(buffer, static_cast<qsizetype>(n));
-        std::fclose(f);
-        return QString::fromUtf8(bytes);
-    };
-    const QString table = readAll(out);
-    const QString status = readAll(err);
+    QString status;
+    const QStringList rows = record(o, status);
     QCOMPARE(status, QStringLiteral(" TY-Schreiber gestartet\n TY-Schreiber beendet\n"));
-    QVERIFY(table.endsWith(QLatin1Char('\n')));
-    const QStringList rows = table.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY2(rows.size() > 10 && rows.size() <= 50, qPrintable(QString::number(rows.size())));
     const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\\t\\d+,\\d\\d\\t\\d+,\\d\\d$"));
     for (const QString& r : rows)
         QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
     QVERIFY(rows.first().startsWith(QStringLiteral("0,00\t")));
+}
+
+void TstRecordCommand::xyStopsAfterItsPoints() {
+    RecordOptions o;
+    o.kind = RecordOptions::Kind::Xy;
+    o.rate = 0; // 10 ms
+    o.x = 2;    // A - B
+    o.y = 1;
+    o.points = 3;
+    QString status;
+    const QStringList rows = record(o, status);
+    QCOMPARE(rows.size(), 3);
+    const QRegularExpression row(QStringLiteral("^-?\\d+,\\d\\d\\t\\d+,\\d\\d$"));
+    for (const QString& r : rows)
+        QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
+    QVERIFY(status.endsWith(QStringLiteral(" XY-Schreiber beendet\n")));
+}
+
+void TstRecordCommand::bitRunPrintsPatterns() {
+    RecordOptions o;
+    o.kind = RecordOptions::Kind::Bit;
+    o.duration = 0;
+    QString status;
+    const QStringList rows = record(o, status);
+    QCOMPARE(status, QStringLiteral(" Bit-Schreiber gestartet\n Bit-Schreiber beendet\n"));
+    QVERIFY2(rows.size() > 10 && rows.size() <= 50, qPrintable(rows.join(QLatin1Char('|'))));
+    const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\\t\\d{1,3}$"));
+    for (const QString& r : rows)
+        QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
 }
 
 QTEST_GUILESS_MAIN(TstRecordCommand)

@@ -1,0 +1,97 @@
+// The bit recorder page: each sample continues the eight traces at their old level up to its
+// time and draws an edge there for every input that changed.
+#include "bit_page.h"
+#include "recorder_tables.h"
+
+BitPage::BitPage(QWidget* tabSheet, RecorderHost& host)
+    : QWidget(tabSheet), m_host(host), m_recorder(host, this) {
+    const RecorderPageParts parts = BuildRecorderPage(this, tabSheet);
+    PanelDD = parts.panel;
+    PanelDD2 = parts.bar;
+    ddgrid = parts.grid;
+    BitBtnDD = parts.copyButton;
+    ddmenu = parts.menu;
+    ddAStext = parts.asText;
+    ddASbitmap = parts.asBitmap;
+    DDTimer = m_recorder.timer();
+
+    ButtonDD = new QPushButton(QStringLiteral("&Start"));
+    ddtime = FixedList(DurationTexts(), kDefaultDuration);
+    bitdauer = new QCheckBox(QStringLiteral("&Dauer"));
+    QGridLayout* bar = parts.barLayout;
+    bar->addWidget(ButtonDD, 0, 0);
+    bar->addWidget(ddtime, 0, 1);
+    bar->addWidget(bitdauer, 0, 2);
+    bar->addWidget(BitBtnDD, 0, 3);
+    bar->setColumnStretch(4, 1);
+
+    connect(ddtime, &QComboBox::currentIndexChanged, &m_recorder, &BitRecorder::setDuration);
+    connect(bitdauer, &QCheckBox::toggled, &m_recorder, &BitRecorder::setContinuous);
+    connect(ddtime, &QComboBox::activated, this, [this] { ddtimeChange(); });
+    connect(ButtonDD, &QPushButton::clicked, this, [this] { ButtonDDClick(); });
+    connect(BitBtnDD, &QToolButton::clicked, this, [this] { KopierenalsText2Click(BitBtnDD); });
+    connect(ddAStext, &QAction::triggered, this, [this] { KopierenalsText2Click(ddAStext); });
+    connect(ddASbitmap, &QAction::triggered, this, [this] { ddASbitmapClick(); });
+    ConnectTimedRecorder(m_recorder, ButtonDD, ddDiagram,
+                         [this] { KopierenalsText2Click(DDTimer); });
+    connect(&m_recorder, &TimedRecorder::sampleStored, this, [this](int index) {
+        if (index > 0 && ddDiagram) drawLanes(index);
+    });
+}
+
+void BitPage::CreateDiagram() {
+    ddDiagram = new TDiagramm(PanelDD);
+    ddDiagram->setYmax(8);
+    ddDiagram->setYdiv(1);
+    ddDiagram->setXmax(10);
+    ddDiagram->setXdiv(0);
+    ddtime->setCurrentIndex(kDefaultDuration);
+    ddDiagram->OnPainted = [this](TDiagramm* sender) { DDDiagramPainted(sender); };
+    ddDiagram->setCaptionX(QStringLiteral("s"));
+    ddDiagram->setCaptionY(QStringLiteral("Bit"));
+    PlaceDiagram(ddDiagram, PanelDD, ddmenu);
+}
+
+void BitPage::ButtonDDClick() {
+    if (!CtrlChoosesDirectory(m_host)) m_recorder.startStop();
+}
+
+void BitPage::DDTimerTimer() {
+    m_recorder.tick();
+}
+
+void BitPage::ddtimeChange() {
+    m_recorder.setDuration(ddtime->currentIndex());
+    const RecorderDuration& d = DurationAt(ddtime->currentIndex());
+    ddDiagram->setXmax(d.xMax());
+    ddDiagram->setXdiv(d.gridStep);
+}
+
+void BitPage::drawLanes(int j) {
+    const BitSample& prev = m_recorder.samples()[static_cast<std::size_t>(j - 1)];
+    const BitSample& cur = m_recorder.samples()[static_cast<std::size_t>(j)];
+    const double t0 = prev.t / 1000.0;
+    const double t1 = cur.t / 1000.0;
+    for (int b = 0; b < 8; ++b) {
+        const float p = BitLaneLevel(b, prev.v);
+        const float q = BitLaneLevel(b, cur.v);
+        ddDiagram->DrawLine(t0, p, t1, p);
+        if (p != q) ddDiagram->DrawLine(t1, q, t1, p);
+    }
+}
+
+void BitPage::DDDiagramPainted(TDiagramm*) {
+    for (int j = 1; j < m_recorder.count(); ++j)
+        drawLanes(j);
+}
+
+void BitPage::KopierenalsText2Click(QObject* sender) {
+    const bool toClipboard = sender == BitBtnDD || sender == ddAStext;
+    ExportRecorderText(
+        m_host, toClipboard, m_recorder.count(), [this] { return m_recorder.exportTable(); },
+        m_recorder.fileName(), ddDiagram, ddgrid);
+}
+
+void BitPage::ddASbitmapClick() {
+    CopyDiagramPicture(ddDiagram);
+}

@@ -1,0 +1,48 @@
+// Page "&Bit-Schreiber" (TabSheet5): the bit recorder's controls, its diagram ddDiagram with
+// eight stacked logic traces, and the handlers that belong to it. The recording itself is
+// BitRecorder.
+#pragma once
+
+#include "bit_recorder.h"
+#include "recorder_ui.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+class BitPage : public QWidget {
+    Q_OBJECT
+public:
+    BitPage(QWidget* tabSheet, RecorderHost& host);
+
+    // Start-up step 4: the diagram, the default duration, the buffer.
+    void CreateDiagram();
+
+    // Handlers, also called by the program runner (a "Bit-Schreiber" line clicks ButtonDD).
+    void ButtonDDClick();
+    void DDTimerTimer();
+    void DDDiagramPainted(TDiagramm* sender);
+    void ddtimeChange();
+    void KopierenalsText2Click(QObject* sender);
+    void ddASbitmapClick();
+
+    BitRecorder& recorder() { return m_recorder; }
+
+    QFrame* PanelDD;
+    QFrame* PanelDD2;
+    TDiagramm* ddDiagram = nullptr;
+    QPushButton* ButtonDD;
+    QComboBox* ddtime;
+    QCheckBox* bitdauer;
+    QToolButton* BitBtnDD;
+    QMenu* ddmenu;
+    QAction* ddAStext;
+    QAction* ddASbitmap;
+    QTableWidget* ddgrid;
+    QTimer* DDTimer;
+
+private:
+    void drawLanes(int j);
+
+    RecorderHost& m_host;
+    BitRecorder m_recorder;
+};

@@ -1,0 +1,189 @@
+// The XY recorder page: a cursor marker drawn and erased in exclusive-or mode, recorded
+// segments in copy mode, the ink bar, and the redraw of all segments after a repaint.
+#include "xy_page.h"
+#include "recorder_tables.h"
+
+XyPage::XyPage(QWidget* tabSheet, RecorderHost& host)
+    : QWidget(tabSheet), m_host(host), m_recorder(host, this) {
+    const RecorderPageParts parts = BuildRecorderPage(this, tabSheet);
+    PanelXY = parts.panel;
+    PanelXY2 = parts.bar;
+    xygrid = parts.grid;
+    BitBtnXY = parts.copyButton;
+    xymenu = parts.menu;
+    xyAStext = parts.asText;
+    xyASbitmap = parts.asBitmap;
+    xytimer = m_recorder.timer();
+
+    ButtonXY = new QPushButton(QStringLiteral("&Start"));
+    Label48 = new QLabel(QStringLiteral("X"));
+    Label49 = new QLabel(QStringLiteral("Y"));
+    Label50 = new QLabel(QStringLiteral("Messfolge:"));
+    Label51 = new QLabel(QStringLiteral("Tinte:"));
+    ComboBoxXYX = FixedList(XyQuantityTexts(), 0);
+    ComboBoxXYY = FixedList(XyQuantityTexts(), 1);
+    ComboBoxXYY->setMaxVisibleItems(4);
+    LabelX = new QLabel;
+    LabelY = new QLabel;
+    LabelX->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelY->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    xytime = FixedList(XyRateTexts(), kDefaultXyRate);
+    xytime->setToolTip(QStringLiteral("Messfolge"));
+    xybar = new QProgressBar;
+    xybar->setTextVisible(false);
+    xybar->setRange(0, XyRecorder::kBarMaximum);
+    xybar->setValue(XyRecorder::kBarMaximum);
+    QGridLayout* bar = parts.barLayout;
+    bar->addWidget(ButtonXY, 0, 0);
+    bar->addWidget(Label48, 0, 1);
+    bar->addWidget(ComboBoxXYX, 0, 2);
+    bar->addWidget(Label49, 0, 3);
+    bar->addWidget(ComboBoxXYY, 0, 4);
+    bar->addWidget(BitBtnXY, 0, 5);
+    bar->addWidget(LabelX, 1, 0);
+    bar->addWidget(LabelY, 1, 2);
+    bar->addWidget(Label50, 1, 3);
+    bar->addWidget(xytime, 1, 4);
+    bar->addWidget(Label51, 2, 0);
+    bar->addWidget(xybar, 2, 1, 1, 5);
+
+    connect(ComboBoxXYX, &QComboBox::currentIndexChanged, &m_recorder, &XyRecorder::setXQuantity);
+    connect(ComboBoxXYY, &QComboBox::currentIndexChanged, &m_recorder, &XyRecorder::setYQuantity);
+    connect(ComboBoxXYX, &QComboBox::activated, this, [this] { ComboBoxXYXChange(); });
+    connect(ComboBoxXYY, &QComboBox::activated, this, [this] { ComboBoxXYYChange(); });
+    connect(xytime, &QComboBox::activated, this, [this] { xytimeChange(); });
+    connect(ButtonXY, &QPushButton::clicked, this, [this] { ButtonXYClick(); });
+    connect(BitBtnXY, &QToolButton::clicked, this, [this] { Label51Click(BitBtnXY); });
+    connect(xyAStext, &QAction::triggered, this, [this] { Label51Click(xyAStext); });
+    connect(xyASbitmap, &QAction::triggered, this, [this] { xyASbitmapClick(); });
+
+    connect(&m_recorder, &XyRecorder::recordingStarting, this, [this] {
+        // The bar first: it repaints at once, and the diagram's repaint must stay pending
+        // until after the start tick.
+        setBarMoving(false);
+        if (xyDiagram) xyDiagram->Invalidate();
+    });
+    connect(&m_recorder, &XyRecorder::recordingChanged, this,
+            [this](bool running) { SetStartCaption(ButtonXY, running); });
+    connect(&m_recorder, &XyRecorder::valuesRead, this, [this](double x, double y) {
+        LabelX->setText(FormatLabelVolts(x));
+        LabelY->setText(FormatLabelVolts(y));
+    });
+    connect(&m_recorder, &XyRecorder::cursorMoved, this, &XyPage::drawCursor);
+    connect(&m_recorder, &XyRecorder::barChanged, xybar, &QProgressBar::setValue);
+    connect(&m_recorder, &XyRecorder::saveDue, this, [this] { Label51Click(xytimer); });
+}
+
+void XyPage::CreateDiagram() {
+    xyDiagram = new TDiagramm(PanelXY);
+    xyDiagram->setYmax(5);
+    xyDiagram->setYdiv(0);
+    xyDiagram->setXmax(5);
+    xyDiagram->setXdiv(0);
+    xytime->setCurrentIndex(kDefaultXyRate);
+    xytimeChange();
+    xyDiagram->OnPainted = [this](TDiagramm* sender) { XYDiagramPainted(sender); };
+    xybar->setRange(0, XyRecorder::kBarMaximum);
+    xybar->setValue(XyRecorder::kBarMaximum);
+    setBarMoving(true);
+    xyDiagram->setPenWidth(1);
+    xyDiagram->setCaptionX(QStringLiteral("V"));
+    xyDiagram->setCaptionY(QStringLiteral("V"));
+    PlaceDiagram(xyDiagram, PanelXY, xymenu);
+}
+
+void XyPage::ApplyVoltageRange(bool threeVolt) {
+    if (!xyDiagram) return;
+    xyDiagram->setXmax(threeVolt ? 3.5 : 5);
+    xyDiagram->setYmax(threeVolt ? 3.5 : 5);
+    xyDiagram->setYdiv(threeVolt ? 0.5 : 0);
+    xyDiagram->setXdiv(0.5);
+}
+
+void XyPage::ApplyPageRule(bool onXyPage) {
+    if (m_recorder.recording() || onXyPage) {
+        if (!xytimer->isActive()) xytimer->start();
+    } else {
+        xytimer->stop();
+    }
+}
+
+void XyPage::ButtonXYClick() {
+    if (CtrlChoosesDirectory(m_host)) return;
+    m_recorder.startStop();
+    if (m_recorder.recording()) {
+        // A recording started from another page (by a program line) must sample as well.
+        if (!xytimer->isActive()) xytimer->start();
+    } else {
+        setBarMoving(true);
+    }
+}
+
+void XyPage::xytimerTimer() {
+    m_recorder.tick();
+}
+
+void XyPage::xytimeChange() {
+    m_recorder.setRate(xytime->currentIndex());
+}
+
+void XyPage::ComboBoxXYXChange() {
+    m_recorder.setXQuantity(ComboBoxXYX->currentIndex());
+    const AxisRange r = XyQuantityRange(ComboBoxXYX->currentIndex(), m_host.countsPerVolt());
+    xyDiagram->setXmin(r.min);
+    xyDiagram->setXmax(r.max);
+}
+
+void XyPage::ComboBoxXYYChange() {
+    m_recorder.setYQuantity(ComboBoxXYY->currentIndex());
+    const AxisRange r = XyQuantityRange(ComboBoxXYY->currentIndex(), m_host.countsPerVolt());
+    xyDiagram->setYmin(r.min);
+    xyDiagram->setYmax(r.max);
+}
+
+void XyPage::setBarMoving(bool moving) {
+    // A busy indicator is Qt's moving style; the position comes back with the normal style.
+    if (moving) {
+        xybar->setRange(0, 0);
+    } else {
+        xybar->setRange(0, XyRecorder::kBarMaximum);
+        xybar->setValue(m_recorder.barPosition());
+    }
+}
+
+void XyPage::drawSegment(int to) {
+    const double k = m_host.countsPerVolt();
+    const XyPoint& p = m_recorder.points()[static_cast<std::size_t>(to - 1)];
+    const XyPoint& q = m_recorder.points()[static_cast<std::size_t>(to)];
+    xyDiagram->DrawLine(p.X / k, p.Y / k, q.X / k, q.Y / k);
+}
+
+void XyPage::drawCursor(QPointF oldCursor, int segment, QPointF newCursor) {
+    if (!xyDiagram) return;
+    xyDiagram->setPenMode(TDiagramm::PenMode::Xor);
+    if (oldCursor.x() != XyRecorder::kNoCursor) xyDiagram->DrawPoint(oldCursor.x(), oldCursor.y());
+    if (segment > 0) {
+        xyDiagram->setPenMode(TDiagramm::PenMode::Copy);
+        drawSegment(segment);
+        xyDiagram->setPenMode(TDiagramm::PenMode::Xor);
+    }
+    xyDiagram->DrawPoint(newCursor.x(), newCursor.y());
+    xyDiagram->setPenMode(TDiagramm::PenMode::Copy);
+}
+
+void XyPage::XYDiagramPainted(TDiagramm*) {
+    for (int j = 1; j < m_recorder.count(); ++j)
+        drawSegment(j);
+    m_recorder.forgetCursor();
+}
+
+void XyPage::Label51Click(QObject* sender) {
+    const bool toClipboard = sender == BitBtnXY || sender == xyAStext;
+    ExportRecorderText(
+        m_host, toClipboard, m_recorder.count(), [this] { return m_recorder.exportTable(); },
+        m_recorder.fileName(), xyDiagram, xygrid);
+}
+
+void XyPage::xyASbitmapClick() {
+    CopyDiagramPicture(xyDiagram);
+}

@@ -1,0 +1,63 @@
+// Page "&XY-Schreiber" (TabSheet4): the XY recorder's controls, its diagram xyDiagram with the
+// exclusive-or cursor marker, the ink bar and the handlers that belong to it. The recording
+// itself is XyRecorder.
+#pragma once
+
+#include "recorder_ui.h"
+#include "xy_recorder.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+class XyPage : public QWidget {
+    Q_OBJECT
+public:
+    XyPage(QWidget* tabSheet, RecorderHost& host);
+
+    // Start-up step 3: the diagram, the default rate, the buffer, the ink bar.
+    void CreateDiagram();
+    // The voltage-range switch of the overview page.
+    void ApplyVoltageRange(bool threeVolt);
+    // Page-change rule 2: xytimer runs on the XY page or while a recording runs.
+    void ApplyPageRule(bool onXyPage);
+
+    // Handlers, also called by the program runner ("XY-SCHREIBER" clicks ButtonXY).
+    void ButtonXYClick();
+    void xytimerTimer();
+    void XYDiagramPainted(TDiagramm* sender);
+    void xytimeChange();
+    void ComboBoxXYXChange();
+    void ComboBoxXYYChange();
+    void Label51Click(QObject* sender);
+    void xyASbitmapClick();
+
+    XyRecorder& recorder() { return m_recorder; }
+    // True while the ink bar moves (no recording showing its count).
+    bool barMoving() const { return xybar->maximum() == 0; }
+
+    QFrame* PanelXY;
+    QFrame* PanelXY2;
+    TDiagramm* xyDiagram = nullptr;
+    QPushButton* ButtonXY;
+    QLabel *Label48, *Label49, *Label50, *Label51;
+    QComboBox* ComboBoxXYX;
+    QComboBox* ComboBoxXYY;
+    QLabel *LabelX, *LabelY;
+    QComboBox* xytime;
+    QProgressBar* xybar;
+    QToolButton* BitBtnXY;
+    QMenu* xymenu;
+    QAction* xyAStext;
+    QAction* xyASbitmap;
+    QTableWidget* xygrid;
+    QTimer* xytimer;
+
+private:
+    void drawCursor(QPointF oldCursor, int segment, QPointF newCursor);
+    void drawSegment(int to);
+    void setBarMoving(bool moving);
+
+    RecorderHost& m_host;
+    XyRecorder m_recorder;
+};

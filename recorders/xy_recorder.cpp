@@ -1,0 +1,88 @@
+// XY recording: changed points only, the ink bar, the point limit and the automatic save.
+#include "xy_recorder.h"
+#include "interfacebox.h"
+#include "recorder_tables.h"
+
+XyRecorder::XyRecorder(RecorderHost& host, QObject* parent)
+    : QObject(parent), m_host(host), m_timer(new QTimer(this)), m_points(kBufferSize) {
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &XyRecorder::tick);
+    setRate(kDefaultXyRate);
+}
+
+void XyRecorder::setRate(int rate) {
+    m_timer->setInterval(XyRateIntervalMs(rate));
+}
+
+ExportTable XyRecorder::exportTable() const {
+    return XyExportTable(m_points, m_count, m_host.countsPerVolt());
+}
+
+void XyRecorder::startStop() {
+    if (m_recording) {
+        m_host.setStatusText(QStringLiteral(" XY-Schreiber beendet"));
+        m_recording = false;
+        emit recordingChanged(false);
+        return;
+    }
+    m_count = 0;
+    m_bar = 0;
+    emit recordingStarting();
+    emit barChanged(m_bar);
+    m_recording = true;
+    emit recordingChanged(true);
+    tick();
+}
+
+void XyRecorder::tick() {
+    const int xq = m_x;
+    const int yq = m_y;
+    const std::int32_t a = interfacebox::ReadAnalogInput(1);
+    if (a < 0) {
+        m_host.NoHardClick();
+        return;
+    }
+    const std::int32_t b = interfacebox::ReadAnalogInput(2);
+    if (b < 0) {
+        m_host.NoHardClick();
+        return;
+    }
+    const double k = m_host.countsPerVolt();
+    const std::int32_t X = XyQuantityRaw(xq, a, b);
+    const std::int32_t Y = XyQuantityRaw(yq, a, b);
+    const QPointF point(X / k, Y / k);
+    emit valuesRead(point.x(), point.y());
+    // Exact comparison: QPointF's own operator compares fuzzily.
+    const bool moved = point.x() != m_cursor.x() || point.y() != m_cursor.y();
+    const bool store = moved && m_recording;
+    const bool counts = m_count < kPointLimit - 1;
+    int segment = -1;
+    if (store) {
+        m_points[static_cast<std::size_t>(m_count)] = {X, Y};
+        if (m_count > 0) segment = m_count;
+        if (counts) {
+            m_bar = kBarMaximum - m_count;
+            ++m_count;
+        } else {
+            // The limit ends the recording without a message; this last point does not count.
+            m_recording = false;
+        }
+    }
+    // The cursor is drawn and recorded before anything else is reported: a synchronous
+    // repaint triggered by a report (the ink bar repaints itself at once) forgets the cursor,
+    // and must not come between reading the old position and erasing its marker.
+    const QPointF old = m_cursor;
+    m_cursor = point;
+    emit cursorMoved(old, segment, point);
+    if (store && counts) {
+        emit barChanged(m_bar);
+        emit pointCounted(m_count);
+    } else if (store) {
+        emit recordingChanged(false);
+        emit recordingEnded();
+    }
+    if (m_recording)
+        m_host.setStatusText(QStringLiteral(" Verbleibende XY-Messpunkte: ") +
+                             QString::number(m_bar));
+    if (m_timer->interval() >= kAutoSaveIntervalMs && m_recording) emit saveDue();
+}
