@@ -67,8 +67,10 @@ ProgramPage::ProgramPage(QWidget* tabSheet6, ProgramPageHost& host)
 
     PageControl2 = new QTabWidget;
     PageControl2->setFixedHeight(152);
+    editor = std::make_unique<EditorPages>(PageControl2);
     TabSheetRUN = new RunPage;
     PageControl2->addTab(TabSheetRUN, QStringLiteral("RUN"));
+    PageControl2->setCurrentWidget(TabSheetRUN);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -95,6 +97,8 @@ ProgramPage::ProgramPage(QWidget* tabSheet6, ProgramPageHost& host)
         return runFileDialog(QFileDialog::AcceptSave, QStringLiteral("Speichern unter"),
                              {QStringLiteral("Programme (*.tqx)")}, QStringLiteral("ohnename"));
     };
+    buildEditor();
+    buildMenus();
     ListBox1realClick();
 }
 
@@ -193,11 +197,9 @@ void ProgramPage::CheckBox2pChange() {
 }
 
 void ProgramPage::CheckBoxMenuChange() {
-    if (QMenu* menu = m_host.ProgramMenu())
-        menu->menuAction()->setVisible(TabSheetRUN->CheckBoxMenu->isChecked());
+    setMainMenuVisible(TabSheetRUN->CheckBoxMenu->isChecked());
 }
 
 void ProgramPage::ApplyMenuRule(bool onProgramPage) {
-    if (QMenu* menu = m_host.ProgramMenu())
-        menu->menuAction()->setVisible(onProgramPage && TabSheetRUN->CheckBoxMenu->isChecked());
+    setMainMenuVisible(onProgramPage && TabSheetRUN->CheckBoxMenu->isChecked());
 }

@@ -3,6 +3,7 @@
 // ListBox1real and the run.
 #pragma once
 
+#include "editor_pages.h"
 #include "program_page_host.h"
 #include "program_run.h"
 #include "program_text.h"
@@ -21,6 +22,7 @@ public:
     ~ProgramPage() override;
 
     // Start-up steps that belong to this page.
+    void SelectFirstEntries();  // step 6
     void ShowDefaultProgram();  // step 7
     void ResetProgramCounter(); // step 8
     // Step 10, with the window's arguments (index 0 is the program): loads the first
@@ -41,19 +43,34 @@ public:
     void Slider1Change();
     void CheckBox2pChange();
     void CheckBoxMenuChange();
+    // Editor.
+    void Button1pClick();
+    void DeleteProgramLines();
+    void LoadLineIntoEditor();
+    void MenuItem1Click() { DeleteProgramLines(); }
+    void MenuItemRUNClick();
+    void MenuItemXClick();
 
     ProgramText ListBox1real;
     QListWidget* ListBox1p;
     QTabWidget* PageControl2;
     RunPage* TabSheetRUN;
+    std::unique_ptr<EditorPages> editor;
+    QMenu* PopupMenu1;
     ProgramRun* run;
 
     // The file dialogs; an empty name means the user cancelled. Replaceable for tests.
     std::function<QString()> askOpenFileName;
     std::function<QString()> askSaveFileName;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class EngineHost;
+    void buildEditor();
+    void buildMenus();
+    void setMainMenuVisible(bool visible);
     void focusLine(int line);
     void setTitle(const QString& fileName);
     // Loads into the program text; reports read errors. True when the file was accepted.
@@ -61,4 +78,6 @@ private:
 
     ProgramPageHost& m_host;
     std::unique_ptr<EngineHost> m_engineHost;
+    std::vector<QAction*> m_mainMenuActions;
+    bool m_f5Pressed = false;
 };

@@ -197,6 +197,7 @@ private slots:
         const QString path = writeRaw("geladen.tqx", contents);
         page->askOpenFileName = [&] { return path; };
         page->ListBox1real.ProgramCounter = 2;
+        page->PageControl2->setCurrentIndex(0);
         page->MenuLadenClick();
         QCOMPARE(page->PageControl2->currentWidget(), page->TabSheetRUN);
         QVERIFY(host->errors.isEmpty());
