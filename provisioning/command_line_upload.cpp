@@ -1,0 +1,39 @@
+// The headless firmware upload: the same dialogue as the window's button, with the log on
+// standard output and the status texts on standard error.
+#include "clock.h"
+#include "firmware_image.h"
+#include "firmware_upload.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace provisioning {
+namespace {
+class ConsoleHost : public UploadHost {
+public:
+    void appendLog(const std::string& line) override {
+        std::fprintf(stdout, "%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    void clearLog() override {}
+    void showStatus(const std::string& text) override {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
+    void yield() override {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    }
+    bool ctrlHeld() override { return false; }
+    void showMessage(const std::string& text) override { showStatus(text); }
+    void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
+};
+} // namespace
+
+int UploadFirmwareFromCommandLine(const std::string& portName) {
+    ConsoleHost host;
+    const UploadResult result = UploadFirmware(portName, firmware::FirmwareHexLines(), host);
+    return result.ok() ? 0 : 1;
+}
+
+} // namespace provisioning

@@ -1,0 +1,43 @@
+// The one-click firmware upload of spec Part 6.1, steps 2 to 19, through the Uno's serial
+// bootloader (STK500 version 1), with the sanctioned read-back of every page before the
+// programming mode is left. Step 1 (the confirmation) and step 20 (the three connects and
+// the overview page) are the window's.
+#pragma once
+
+#include "upload_host.h"
+
+#include <string>
+#include <vector>
+
+namespace provisioning {
+
+enum class UploadOutcome {
+    Verified,          // written, read back equal, "Übertragung beendet. ..." shown
+    ImageDamaged,      // the HEX table was refused before anything was sent
+    PortError,         // "Schnittstellen-Fehler!"
+    NoSync,            // "Synchronisation gescheitert. Abbruch."
+    WrongSignature,    // "Falsche Hardware."
+    ProgModeRefused,   // "Programmier-Modus-Fehler."
+    TransferFailed,    // a load-address or program-page reply was not 0x14 0x10
+    VerifyFailed,      // the read-back differed or was incomplete
+};
+
+struct UploadResult {
+    UploadOutcome outcome = UploadOutcome::PortError;
+    int pages = 0;          // pages the image spans
+    int pagesWritten = 0;   // pages confirmed by the bootloader
+    int syncAttempts = 0;   // synchronisation attempts used
+    bool ok() const { return outcome == UploadOutcome::Verified; }
+};
+
+// Runs the dialogue on the named port ("ttyACM0", "pts/3"). Uses the device layer's serial
+// primitives; a failed DTR/RTS call (a pseudo-terminal has no modem lines) is harmless.
+UploadResult UploadFirmware(const std::string& portName, const std::vector<std::string>& hexLines,
+                            UploadHost& host);
+
+// The headless upload for the command line: no confirmation, log lines to standard output,
+// status texts to standard error, the embedded firmware image. Returns 0 only on a verified
+// upload, 1 otherwise.
+int UploadFirmwareFromCommandLine(const std::string& portName);
+
+} // namespace provisioning

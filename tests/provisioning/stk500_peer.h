@@ -1,0 +1,67 @@
+// A scripted STK500v1 bootloader on a pseudo-terminal, for the upload's failure paths and a
+// byte-by-byte check of a successful upload. It models the flash as avrdude's dry-run
+// programmer does and runs in its own thread (the upload blocks the test's thread).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Stk500Peer {
+public:
+    struct Script {
+        bool answerSync = true;
+        std::array<std::uint8_t, 3> signature = {0x1E, 0x95, 0x0F};
+        bool acceptDeviceParameters = true;
+        bool acceptProgMode = true;
+        int dropLoadAddressReply = -1; // index of the load-address command left unanswered
+        int dropProgPageReply = -1;    // index of the program-page command left unanswered
+        int corruptFlashByte = -1;     // this flash byte is stored inverted
+    };
+
+    struct PageWrite {
+        std::uint16_t wordAddress;
+        std::vector<std::uint8_t> data;
+    };
+
+    explicit Stk500Peer(Script script);
+    Stk500Peer() : Stk500Peer(Script{}) {}
+    ~Stk500Peer();
+
+    bool start();
+    std::string portName() const { return m_port; }
+
+    // What the peer saw (thread-safe copies).
+    std::vector<std::uint8_t> received() const;
+    std::vector<std::uint16_t> loadAddresses() const;
+    std::vector<PageWrite> pageWrites() const;
+    std::vector<std::uint8_t> flash() const;
+    int syncRequests() const;
+    bool leftProgMode() const;
+
+private:
+    void run();
+    void handle(std::vector<std::uint8_t>& pending);
+    void reply(std::initializer_list<std::uint8_t> bytes);
+    void reply(const std::vector<std::uint8_t>& bytes);
+
+    Script m_script;
+    int m_master = -1;
+    std::string m_port;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+
+    mutable std::mutex m_mutex;
+    std::vector<std::uint8_t> m_received;
+    std::vector<std::uint16_t> m_loadAddresses;
+    std::vector<PageWrite> m_pageWrites;
+    std::vector<std::uint8_t> m_flash;
+    std::uint16_t m_address = 0;
+    int m_syncRequests = 0;
+    int m_progPages = 0;
+    bool m_leftProgMode = false;
+};
