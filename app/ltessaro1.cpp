@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSysInfo>
 #include <QTabBar>
 #include <QUrl>
@@ -60,8 +61,24 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     overview->showStatus = [this](const QString& text) { setStatusText(text); };
     ytPage = new YtPage(TabSheet3, m_recorderHost);
+    xyPage = new XyPage(TabSheet4, m_recorderHost);
+    bitPage = new BitPage(TabSheet5, m_recorderHost);
     programPage = new ProgramPage(TabSheet6, m_programHost);
-    overview->rangeChanged = [this](bool threeVolt) { ytPage->ApplyVoltageRange(threeVolt); };
+    overview->rangeChanged = [this](bool threeVolt) {
+        ytPage->ApplyVoltageRange(threeVolt);
+        xyPage->ApplyVoltageRange(threeVolt);
+    };
+    ctrlHeld = [] { return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier); };
+    confirm = [this](const QString& text) {
+        QString shown = text;
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return QMessageBox::warning(this, QStringLiteral("Tessaro"), shown,
+                                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    showMessage = [this](const QString& text) {
+        QMessageBox::information(this, QStringLiteral("Tessaro"), text);
+    };
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
     FormCreate(arguments);
     connect(PageControl1, &QTabWidget::currentChanged, this,
@@ -118,8 +135,10 @@ void TForm1::buildStartPage() {
 void TForm1::FormCreate(const QStringList& arguments) {
     overview->CreateMeters();                                     // step 1
     ytPage->CreateDiagram();                                      // step 2
+    xyPage->CreateDiagram();                                      // step 3
+    bitPage->CreateDiagram();                                     // step 4
     overview->SetPortListHint();                                  // step 5
-    // step 6 (editor lists) joins when the editor lands
+    programPage->SelectFirstEntries();                            // step 6
     programPage->ShowDefaultProgram();                            // step 7
     programPage->ResetProgramCounter();                           // step 8
     LabelVersion->setText(                                        // step 9
@@ -144,6 +163,7 @@ void TForm1::FormDestroy() {
 
 void TForm1::PageControl1Change(int index) {
     overview->ApplyPollRule(index == 1); // rule 1
+    xyPage->ApplyPageRule(index == 3);   // rule 2
     overview->ToggleBoxSet();            // rule 3
     programPage->ApplyMenuRule(index == 5); // rule 4
 }
@@ -169,7 +189,10 @@ void TForm1::ToggleRecorder(RecorderKind kind) {
         ytPage->ButtonYTClick();
         break;
     case RecorderKind::XY:
+        xyPage->ButtonXYClick();
+        break;
     case RecorderKind::BIT:
+        bitPage->ButtonDDClick();
         break;
     }
 }

@@ -6,6 +6,8 @@
 #include "program_host.h"
 #include "program_page.h"
 #include "window_hosts.h"
+#include "xy_page.h"
+#include "bit_page.h"
 #include "yt_page.h"
 
 #include <QLabel>
@@ -31,6 +33,15 @@ public:
     void ToggleRecorder(RecorderKind kind);
     // "Erweitert": show or hide the analog-output column and fit the window to it.
     void MenuItemXClick();
+    // Sets up an Arduino Uno on the selected port; true after a verified upload.
+    bool Button3Click();
+    static QString firmwareConfirmationText(const QString& port);
+
+    // The Ctrl key at the moment of a click, the OK/Cancel warning and a plain message box;
+    // replaceable for tests.
+    std::function<bool()> ctrlHeld;
+    std::function<bool(const QString&)> confirm;
+    std::function<void(const QString&)> showMessage;
 
     QTabWidget* PageControl1;
     QWidget *TabSheet1, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
@@ -43,6 +54,8 @@ public:
     QPlainTextEdit* dmemo;
     QPushButton* Button3;
     YtPage* ytPage = nullptr;
+    XyPage* xyPage = nullptr;
+    BitPage* bitPage = nullptr;
     ProgramPage* programPage = nullptr;
 
     static QString homePageUrl();

@@ -1,0 +1,63 @@
+// "&Arduino Uno R3 einmalig einrichten": confirmation, the upload through the board's
+// bootloader with its log in dmemo, then three connects and the overview page.
+#include "clock.h"
+#include "firmware_image.h"
+#include "firmware_upload.h"
+#include "interfacebox.h"
+#include "ltessaro1.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+class WindowUploadHost : public provisioning::UploadHost {
+public:
+    explicit WindowUploadHost(TForm1& form) : m_form(form) {}
+    void appendLog(const std::string& line) override {
+        m_form.dmemo->appendPlainText(QString::fromStdString(line));
+    }
+    void clearLog() override { m_form.dmemo->clear(); }
+    void showStatus(const std::string& text) override {
+        m_form.setStatusText(QString::fromStdString(text));
+    }
+    void yield() override { QApplication::processEvents(); }
+    bool ctrlHeld() override { return m_form.ctrlHeld(); }
+    void showMessage(const std::string& text) override {
+        m_form.showMessage(QString::fromStdString(text));
+    }
+    void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
+
+private:
+    TForm1& m_form;
+};
+} // namespace
+
+QString TForm1::firmwareConfirmationText(const QString& port) {
+    return QStringLiteral("Fertigen Sketch 'Arduino als Quintor' hochladen, um Messungen mit "
+                          "Tessaro durchführen zu können. ") +
+           QStringLiteral("\r\r") + QStringLiteral("An der gewählten Schnittstelle ") + port +
+           QStringLiteral(" muss ein") + QStringLiteral("\r") +
+           QStringLiteral("Arduino UNO R3 angeschlossen sein.") + QStringLiteral("\r\r\r") +
+           QStringLiteral("Das Hochladen erfolgt auf eigenes Risiko!");
+}
+
+bool TForm1::Button3Click() {
+    const QList<QListWidgetItem*> selected = overview->ListBoxCOM->selectedItems();
+    const QString port = selected.isEmpty() ? QString() : selected.first()->text();
+    if (!confirm(firmwareConfirmationText(port)))
+        return false;
+    // The overview poll must not send its commands into the bootloader dialogue.
+    overview->Timer2->stop();
+    WindowUploadHost host(*this);
+    const provisioning::UploadResult result =
+        provisioning::UploadFirmware(port.toStdString(), firmware::FirmwareHexLines(), host);
+    if (result.ok() && !ctrlHeld()) {
+        for (int i = 0; i < 3; ++i) {
+            overview->Button1Click();
+            interfacebox::SleepMs(100);
+        }
+        PageControl1->setCurrentIndex(1);
+    }
+    PageControl1Change(PageControl1->currentIndex());
+    return result.ok();
+}
