@@ -88,10 +88,18 @@ QString ClipboardHtml(const ExportTable& table) {
 }
 
 bool SaveTextFile(const QString& path, const QString& text) {
+    // Unbuffered, so that a short write (disk full) shows in the count instead of being lost
+    // in the buffer flush while the commit still replaces the last good file.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += n;
+    }
+    if (done != bytes.size()) {
         file.cancelWriting();
         return false;
     }

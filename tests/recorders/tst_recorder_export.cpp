@@ -5,6 +5,8 @@
 
 #include <QtTest>
 #include <clocale>
+#include <csignal>
+#include <sys/resource.h>
 
 class TstRecorderExport : public QObject {
     Q_OBJECT
@@ -24,6 +26,7 @@ private slots:
     void fileTextQuoting();
     void saveReplacesTheFile();
     void saveIntoMissingDirectoryFails();
+    void shortWriteKeepsTheLastFile();
     void timeStampedName();
     void channelValues_data();
     void channelValues();
@@ -145,6 +148,27 @@ void TstRecorderExport::saveReplacesTheFile() {
     QCOMPARE(f.readAll(), QByteArray("0,00\t1,00\t\n"));
     // Nothing but the file itself is left behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"TY.txt"});
+}
+
+void TstRecorderExport::shortWriteKeepsTheLastFile() {
+    // A file-size limit makes the write stop part-way, as a full disk would.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("TY.txt"));
+    QVERIFY(SaveTextFile(path, QStringLiteral("0,00\t1,00\n")));
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved2 = SaveTextFile(path, QString(QStringLiteral("0,02\t1,02\n")).repeated(40));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!saved2);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("0,00\t1,00\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("TY.txt")});
 }
 
 void TstRecorderExport::saveIntoMissingDirectoryFails() {
