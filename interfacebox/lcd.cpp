@@ -1,6 +1,7 @@
 // HD44780 character display behind a PCF8574 backpack, driven in 4-bit mode. The display's
 // address is the bus's resting target, so nothing here selects it.
 #include "clock.h"
+#include "i2c_bus.h"
 #include "interfacebox.h"
 
 #include <array>
@@ -11,7 +12,17 @@ namespace {
 std::uint8_t backlightBit = 0;
 constexpr std::uint8_t kEnable = 0x04;
 
-void writeExpander(std::uint8_t value) { I2CWrite(&value, 1); }
+// Whether the display took the last byte. Its timing waits matter only to a display that
+// is there: without one (no bus on a PC, none on the bus) every text would cost 4 ms a
+// character for nothing, and program runs that write to it would crawl.
+bool displayAnswered = false;
+
+void writeExpander(std::uint8_t value) { displayAnswered = CurrentI2cBus().write(&value, 1); }
+
+void displayWait(int ms) {
+    if (displayAnswered)
+        SleepMs(ms);
+}
 
 std::string replaceCharacters(std::string text) {
     static const std::array<std::pair<const char*, char>, 9> replacements{{
@@ -30,9 +41,9 @@ std::string replaceCharacters(std::string text) {
 
 void LcdStrobe(std::uint8_t value) {
     writeExpander(static_cast<std::uint8_t>(value | kEnable | backlightBit));
-    SleepMs(1);
+    displayWait(1);
     writeExpander(static_cast<std::uint8_t>((value & ~kEnable) | backlightBit));
-    SleepMs(1);
+    displayWait(1);
 }
 
 void LcdWriteByte(std::uint8_t value, std::uint8_t registerSelect) {
@@ -62,9 +73,9 @@ void LcdHome() { LcdCommand(0x02); }
 
 void LcdClear() {
     LcdCommand(0x01);
-    SleepMs(10);
+    displayWait(10);
     LcdHome();
-    SleepMs(2);
+    displayWait(2);
 }
 
 void LcdBacklight(bool on) {

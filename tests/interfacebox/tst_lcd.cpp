@@ -5,6 +5,7 @@
 #include "hd44780_model.h"
 #include "interfacebox.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
@@ -29,6 +30,7 @@ private slots:
     void backlight();
     void clearAndOff();
     void noDisplay();
+    void timingWaitsOnlyForADisplay();
 
 private:
     fakes::FakeI2cBus* bus = nullptr;
@@ -171,6 +173,29 @@ void TstLcd::noDisplay() {
     bus = nullptr;
     LcdWriteAt(0, 0, "niemand");
     LcdOff();
+}
+
+void TstLcd::timingWaitsOnlyForADisplay() {
+    // Twenty characters: 80 ms of enable-pulse waits for a display that is there.
+    const std::string text(20, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    LcdWriteAt(0, 0, text);
+    QVERIFY2(clock.elapsed() >= 80, qPrintable(QString::number(clock.elapsed())));
+    // Nothing answers at the display's address, or there is no bus: no waiting.
+    bus->detach(0x27);
+    clock.restart();
+    for (int i = 0; i < 5; ++i)
+        LcdWriteAt(0, 0, text);
+    QVERIFY2(clock.elapsed() < 80, qPrintable(QString::number(clock.elapsed())));
+    SetI2cBus(nullptr);
+    bus = nullptr;
+    clock.restart();
+    for (int i = 0; i < 5; ++i) {
+        LcdWriteAt(0, 0, text);
+        LcdClear();
+    }
+    QVERIFY2(clock.elapsed() < 80, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_APPLESS_MAIN(TstLcd)
