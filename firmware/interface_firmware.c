@@ -37,11 +37,18 @@ ISR(USART_RX_vect) {
 static uint8_t byteWaiting(void) { return rxHead != rxTail; }
 
 static uint8_t readByte(void) {
-    while (!byteWaiting()) {
-    }
     const uint8_t byte = rxBuffer[rxTail];
     rxTail = (uint8_t)((rxTail + 1) % RX_SIZE);
     return byte;
+}
+
+/* The data byte of a write command follows its command byte at once; a host that never sends
+ * it (a program that stopped between the two writes) must not leave the box waiting for
+ * ever, and so taking the next session's first command as data. */
+static uint8_t waitForByte(void) {
+    for (uint16_t i = 0; i < 1000 && !byteWaiting(); ++i)
+        _delay_us(100);
+    return byteWaiting();
 }
 
 static void writeByte(uint8_t value) {
@@ -144,10 +151,12 @@ int main(void) {
                 writeByte(readInputs());
                 break;
             case CMD_DOUT:
-                setOutputs(readByte());
+                if (waitForByte())
+                    setOutputs(readByte());
                 break;
             case CMD_AOUT:
-                setPwm(readByte());
+                if (waitForByte())
+                    setPwm(readByte());
                 break;
             default:
                 break; /* unknown bytes get no reply */

@@ -154,6 +154,14 @@ private slots:
         QVERIFY(IsConnected());
     }
 
+    void writeCommandWithoutDataByteIsDropped() {
+        // A DOUT whose data byte never comes must not swallow the next command.
+        SendByte(commandCodes().dout);
+        QTest::qWait(300);
+        QCOMPARE(ReadDigitalInputs(), 255);
+        QVERIFY(IsConnected());
+    }
+
     void closingDropsTheConnection() {
         CloseSerialPort();
         QVERIFY(!IsConnected());
