@@ -1,0 +1,150 @@
+// The window against real peers: the overview connected to the firmware on the simulated
+// Uno (tessaro-virtual-box), and the set-up button against a scripted bootloader.
+#include "interfacebox.h"
+#include "ltessaro1.h"
+#include "stk500_peer.h"
+#include "virtual_box.h"
+
+#include <QtTest>
+
+using namespace interfacebox;
+
+namespace {
+void selectPort(OverviewPage* p, const QString& port) {
+    p->TimerCOM->stop();
+    p->ListBoxCOM->clear();
+    p->ListBoxCOM->addItem(port);
+    p->ListBoxCOM->setCurrentRow(0);
+}
+} // namespace
+
+class TstWindowBox : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void connectsToTheVirtualBoxAndNoticesItGone();
+    void setUpButtonUploadsAndConnects();
+    void setUpButtonCancelledDoesNothing();
+    void setUpWithCtrlStaysOnTheStartPage();
+    void setUpWithoutBootloaderFails();
+
+private:
+    std::unique_ptr<TForm1> form;
+    QStringList confirmations;
+};
+
+void TstWindowBox::init() {
+    confirmations.clear();
+    form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
+    form->confirm = [this](const QString& text) {
+        confirmations << text;
+        return true;
+    };
+    form->ctrlHeld = [] { return false; };
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TstWindowBox::cleanup() {
+    form.reset();
+    CloseSerialPort();
+}
+
+void TstWindowBox::connectsToTheVirtualBoxAndNoticesItGone() {
+    VirtualBox box;
+    QString error;
+    QVERIFY2(box.start(&error), qPrintable(error));
+    OverviewPage* p = form->overview;
+    selectPort(p, box.port());
+    QTest::mouseClick(p->Button1, Qt::LeftButton);
+    QVERIFY(IsConnected());
+    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + box.port() +
+                                     QStringLiteral(" verhält sich wie ein Arduino oder PiPico "
+                                                    "2040 mit Quintor-Script"));
+    QCOMPARE(p->Anal1->NeedleColor(), QColor(255, 0, 0));
+    QCOMPARE(p->Anal2->NeedleColor(), QColor(255, 0, 0));
+    QTRY_COMPARE(p->Timer2->interval(), 100);
+    // Open input pins read 1 through the pull-ups.
+    QTRY_COMPARE(p->LabelIN->text(), QStringLiteral("255"));
+    box.stop();
+    QElapsedTimer gone;
+    gone.start();
+    QTRY_COMPARE_WITH_TIMEOUT(form->statusText(),
+                              QStringLiteral(" Verbindung getrennt, Simulation aktiv."), 5000);
+    // One poll plus the reply timeout, with room for a loaded machine.
+    QVERIFY2(gone.elapsed() < 2000, qPrintable(QString::number(gone.elapsed())));
+    QVERIFY(!IsConnected());
+    QVERIFY(!p->CheckBoxNeedle->isChecked());
+    QTRY_COMPARE(p->Timer2->interval(), 50);
+}
+
+void TstWindowBox::setUpButtonUploadsAndConnects() {
+    Stk500Peer peer;
+    QVERIFY(peer.start());
+    const QString port = QString::fromStdString(peer.portName());
+    selectPort(form->overview, port);
+    form->PageControl1->setCurrentIndex(0);
+    QVERIFY(form->Button3Click());
+    QCOMPARE(confirmations.size(), 1);
+    QCOMPARE(confirmations.first(), TForm1::firmwareConfirmationText(port));
+    QVERIFY(confirmations.first().contains(QStringLiteral("Schnittstelle ") + port +
+                                           QStringLiteral(" muss ein\rArduino UNO R3")));
+    const QString log = form->dmemo->toPlainText();
+    for (const char* line : {"Schnittstelle geöffnet.", "Arduino Reset", "Sychronisiert.",
+                             "Arduino Uno R3 erkannt", "Übertragung beendet. Arduino als "
+                                                       "Interface bereit."})
+        QVERIFY2(log.contains(QString::fromUtf8(line)), line);
+    QVERIFY(!log.contains(QStringLiteral("Debugger Hex-Loader")));
+    // The bootloader is no interface box: the three connects end in the "nicht erkannt" text
+    // on the overview page.
+    QCOMPARE(form->PageControl1->currentIndex(), 1);
+    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + port +
+                                     QStringLiteral(" nicht erkannt, nur Simulationswerte."));
+}
+
+void TstWindowBox::setUpButtonCancelledDoesNothing() {
+    Stk500Peer peer;
+    QVERIFY(peer.start());
+    selectPort(form->overview, QString::fromStdString(peer.portName()));
+    form->confirm = [](const QString&) { return false; };
+    const QString before = form->statusText();
+    QVERIFY(!form->Button3Click());
+    QCOMPARE(form->statusText(), before);
+    QCOMPARE(form->dmemo->toPlainText(), QStringLiteral("Debugger Hex-Loader"));
+    QTest::qWait(100);
+    QVERIFY(peer.received().empty());
+}
+
+void TstWindowBox::setUpWithCtrlStaysOnTheStartPage() {
+    Stk500Peer peer;
+    QVERIFY(peer.start());
+    const QString port = QString::fromStdString(peer.portName());
+    selectPort(form->overview, port);
+    form->ctrlHeld = [] { return true; };
+    QStringList messages;
+    form->showMessage = [&](const QString& text) { messages << text; };
+    form->PageControl1->setCurrentIndex(0);
+    QVERIFY(form->Button3Click());
+    QCOMPARE(messages, QStringList{port});
+    QTRY_VERIFY(peer.leftProgMode());
+    QCOMPARE(form->PageControl1->currentIndex(), 0);
+    QCOMPARE(form->statusText(), QStringLiteral("Übertragung beendet. Arduino als Interface bereit."));
+    QVERIFY(!IsConnected());
+}
+
+void TstWindowBox::setUpWithoutBootloaderFails() {
+    Stk500Peer::Script script;
+    script.signature = {0x1E, 0x98, 0x01}; // an ATmega2560
+    Stk500Peer peer(script);
+    QVERIFY(peer.start());
+    selectPort(form->overview, QString::fromStdString(peer.portName()));
+    form->PageControl1->setCurrentIndex(0);
+    QVERIFY(!form->Button3Click());
+    QCOMPARE(form->statusText(), QStringLiteral("Falsche Hardware."));
+    QCOMPARE(form->PageControl1->currentIndex(), 0);
+    QCOMPARE(SerialHandle(), 0);
+}
+
+QTEST_MAIN(TstWindowBox)
+#include "tst_window_box.moc"
