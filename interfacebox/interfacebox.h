@@ -18,6 +18,9 @@ void FlushSerialInput();
 void FlushSerialOutput();
 void SendByte(std::uint8_t value);
 int ReceiveByte();
+// A reply of several bytes (a flash page read back): one 5 ms pause, then each byte within
+// 500 ms. Returns how many bytes arrived before the first timeout.
+int ReceiveBlock(std::uint8_t* buffer, int count);
 bool IsConnected();
 std::string IdentifyDevice();
 

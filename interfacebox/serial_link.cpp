@@ -130,11 +130,9 @@ void SendByte(std::uint8_t value) {
     }
 }
 
-int ReceiveByte() {
-    SleepMs(5);
-    const int fd = serialState().handle;
-    if (fd <= 0)
-        return -1;
+namespace {
+// Waits up to 500 ms for one byte: 0..255, or -1 on timeout, hang-up, end of file or error.
+int awaitByte(int fd) {
     // Real time, not the replaceable tick: a frozen test clock must not stall the wait.
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(500);
@@ -147,15 +145,36 @@ int ReceiveByte() {
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0 || !(p.revents & POLLIN))
-            return -1; // timeout, hang-up or error
+            return -1;
         std::uint8_t byte = 0;
         const auto n = ::read(fd, &byte, 1);
         if (n == 1)
             return byte;
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        return -1; // end of file or error
+        return -1;
     }
+}
+} // namespace
+
+int ReceiveByte() {
+    SleepMs(5);
+    const int fd = serialState().handle;
+    return fd > 0 ? awaitByte(fd) : -1;
+}
+
+int ReceiveBlock(std::uint8_t* buffer, int count) {
+    SleepMs(5);
+    const int fd = serialState().handle;
+    if (fd <= 0)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        const int b = awaitByte(fd);
+        if (b < 0)
+            return i;
+        buffer[i] = static_cast<std::uint8_t>(b);
+    }
+    return count;
 }
 
 bool SetDtr(bool on) { return modemLine(TIOCM_DTR, on); }

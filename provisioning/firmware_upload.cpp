@@ -51,14 +51,14 @@ std::string readBack(const FlashImage& image, int pages, UploadHost& host) {
         send({Cmnd_STK_READ_PAGE, 0x00, static_cast<std::uint8_t>(kPageSize), MemoryTypeFlash,
               Sync_CRC_EOP});
         bool answered = ib::ReceiveByte() == Resp_STK_INSYNC;
+        // The page comes as one block; a pause before every byte would make the check
+        // several times slower than the upload itself.
+        std::uint8_t page[kPageSize] = {};
+        answered = answered && ib::ReceiveBlock(page, kPageSize) == kPageSize;
         int firstDifference = -1;
-        for (int i = 0; answered && i < kPageSize; ++i) {
-            const int b = ib::ReceiveByte();
-            if (b < 0)
-                answered = false;
-            else if (b != expected[i] && firstDifference < 0)
+        for (int i = 0; answered && i < kPageSize; ++i)
+            if (page[i] != expected[static_cast<std::size_t>(i)] && firstDifference < 0)
                 firstDifference = i;
-        }
         if (!answered || ib::ReceiveByte() != Resp_STK_OK)
             return "Prüfung fehlgeschlagen: keine Antwort beim Zurücklesen von Seite " +
                    std::to_string(n) + ". Firmware erneut hochladen!";
