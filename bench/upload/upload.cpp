@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
                 "with read-back %.3f s\n",
                 pages * 128 * byteSeconds, pages * writeBytes * byteSeconds,
                 pages * (writeBytes + readBytes) * byteSeconds);
-    std::printf("  fixed waits of the specified dialogue: 100 ms before the open, 300 ms reset, "
-                "and one 5 ms receive pause per reply byte (%d bytes read back: %.2f s)\n",
-                pages * 130, pages * 130 * 0.005);
+    std::printf("  fixed waits of the dialogue: 100 ms before the open, 300 ms reset, a 5 ms "
+                "receive pause per reply byte of the write (%d pages: %.2f s) and per read-back "
+                "reply (%.2f s)\n",
+                pages, pages * 4 * 0.005, pages * 3 * 0.005);
     return 0;
 }
