@@ -101,6 +101,6 @@ int main(int argc, char** argv) {
     std::printf("  fixed waits of the dialogue: 100 ms before the open, 300 ms reset, a 5 ms "
                 "receive pause per reply byte of the write (%d pages: %.2f s) and per read-back "
                 "reply (%.2f s)\n",
-                pages, pages * 4 * 0.005, pages * 3 * 0.005);
+                pages, pages * 4 * 0.005, pages * 5 * 0.005);
     return 0;
 }
