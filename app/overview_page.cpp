@@ -148,10 +148,10 @@ OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
 }
 
 void OverviewPage::CreateMeters() {
-    struct Spec { TAnal** field; QFrame* panel; const char* caption; };
-    const Spec meters[] = {{&Anal1, Panel1, "A-Eingang"}, {&Anal2, Panel2, "B-Eingang"},
+    struct MeterDef { TAnal** field; QFrame* panel; const char* caption; };
+    const MeterDef meters[] = {{&Anal1, Panel1, "A-Eingang"}, {&Anal2, Panel2, "B-Eingang"},
                            {&Anal3, Panel3, "A-Ausgang"}};
-    for (const Spec& m : meters) {
+    for (const MeterDef& m : meters) {
         auto* meter = new TAnal(m.panel);
         meter->setGeometry(4, 4, 182, 119);
         auto* layout = new QVBoxLayout(m.panel);

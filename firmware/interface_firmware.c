@@ -1,5 +1,5 @@
 /* Interface firmware for the ATmega328P of an Arduino Uno (16 MHz): the box side of the
- * command protocol (spec Part 2.1) and the pin table of Part 6.1. */
+ * box side of the command protocol, with inputs on D2..D9, outputs on D10..D13 and A2..A5. */
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <stdint.h>

@@ -15,7 +15,7 @@
 namespace {
 const char* const kTagProperty = "tag";
 
-struct ListSpec {
+struct ListDef {
     const char* name = nullptr; // no list
     bool editable = false;
     QStringList items;
@@ -25,12 +25,12 @@ struct ListSpec {
     bool fixedPitch = false;
 };
 
-struct PageSpec {
+struct PageDef {
     const char* caption;
     const char* word;
-    ListSpec first;
+    ListDef first;
     const char* between;
-    ListSpec second;
+    ListDef second;
     const char* after;
     QStringList help;
 };
@@ -44,7 +44,7 @@ const QStringList kInputs{"Zufallswert", "A-Eingang", "B-Eingang",
                           "C-Eingang",   "D-Eingang", "Eingänge"};
 const QStringList kPins{"0", "1", "2", "3", "4", "5", "6", "7"};
 
-const std::array<PageSpec, 9> kCommandPages{{
+const std::array<PageDef, 9> kCommandPages{{
     {"Ausgang",
      "Ausgang",
      {"CC0001", false, kPins + QStringList{"Zufallswert"}},
@@ -121,7 +121,7 @@ struct ConditionNames {
     const char* second;
     const char* startText;
 };
-struct ConditionSpec {
+struct ConditionDef {
     const char* caption;
     const char* word;
     QStringList firstItems;
@@ -134,7 +134,7 @@ struct ConditionSpec {
     ConditionNames branch; // first == nullptr: the branch has no such page
 };
 
-const std::array<ConditionSpec, 8> kConditionPages{{
+const std::array<ConditionDef, 8> kConditionPages{{
     {"Tastendruck", "Tastendruck (Strg)", {}, 0, nullptr, false, {}, nullptr, {}, {}},
     {"Zahl",
      "Zahl",
@@ -247,20 +247,20 @@ QWidget* EditorPages::addPage(QTabWidget* tabs, int index, bool condition) {
     okButtons.push_back(ok);
     row->addWidget(ok);
 
-    auto addList = [&](const ListSpec& spec, int tag) {
+    auto addList = [&](const ListDef& def, int tag) {
         auto* list = new QComboBox;
-        list->setObjectName(QString::fromLatin1(spec.name));
+        list->setObjectName(QString::fromLatin1(def.name));
         list->setProperty(kTagProperty, tag);
-        list->setEditable(spec.editable);
-        list->addItems(spec.items);
+        list->setEditable(def.editable);
+        list->addItems(def.items);
         list->setCurrentIndex(-1);
-        if (spec.editable) {
+        if (def.editable) {
             list->setInsertPolicy(QComboBox::NoInsert);
-            list->setEditText(QString::fromUtf8(spec.startText ? spec.startText : ""));
+            list->setEditText(QString::fromUtf8(def.startText ? def.startText : ""));
         }
-        if (spec.rows > 0) list->setMaxVisibleItems(spec.rows);
-        if (spec.width > 0) list->setFixedWidth(spec.width);
-        if (spec.fixedPitch) list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        if (def.rows > 0) list->setMaxVisibleItems(def.rows);
+        if (def.width > 0) list->setFixedWidth(def.width);
+        if (def.fixedPitch) list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         lists.push_back(list);
         row->addWidget(list);
     };
@@ -271,24 +271,24 @@ QWidget* EditorPages::addPage(QTabWidget* tabs, int index, bool condition) {
     QString caption;
     QStringList help;
     if (!condition) {
-        const PageSpec& spec = kCommandPages[static_cast<std::size_t>(index)];
-        caption = QString::fromUtf8(spec.caption);
-        help = spec.help;
-        addLabel(spec.word);
-        if (spec.first.name) addList(spec.first, 1);
-        addLabel(spec.between);
-        if (spec.second.name) addList(spec.second, 2);
-        addLabel(spec.after);
+        const PageDef& def = kCommandPages[static_cast<std::size_t>(index)];
+        caption = QString::fromUtf8(def.caption);
+        help = def.help;
+        addLabel(def.word);
+        if (def.first.name) addList(def.first, 1);
+        addLabel(def.between);
+        if (def.second.name) addList(def.second, 2);
+        addLabel(def.after);
     } else {
-        const ConditionSpec& spec = kConditionPages[static_cast<std::size_t>(index)];
-        const ConditionNames& names = tabs == PageControl3 ? spec.loop : spec.branch;
-        caption = QString::fromUtf8(spec.caption);
-        addLabel(spec.word);
+        const ConditionDef& def = kConditionPages[static_cast<std::size_t>(index)];
+        const ConditionNames& names = tabs == PageControl3 ? def.loop : def.branch;
+        caption = QString::fromUtf8(def.caption);
+        addLabel(def.word);
         if (names.first) {
-            addList({names.first, false, spec.firstItems, nullptr, spec.firstRows}, 1);
-            addLabel(spec.between);
-            addList({names.second, spec.secondEditable, spec.secondItems, names.startText}, 2);
-            addLabel(spec.after);
+            addList({names.first, false, def.firstItems, nullptr, def.firstRows}, 1);
+            addLabel(def.between);
+            addList({names.second, def.secondEditable, def.secondItems, names.startText}, 2);
+            addLabel(def.after);
         }
     }
     row->addStretch(1);

@@ -1,5 +1,5 @@
-// Part 6.1 steps 2-19: reset, synchronisation, signature, device parameters, programming
-// mode, page transfer, read-back (sanctioned addition), leaving the programming mode.
+// The upload dialogue: reset, synchronisation, signature, device parameters, programming
+// mode, page transfer, read-back of every page, leaving the programming mode.
 #include "firmware_upload.h"
 
 #include "hex_image.h"
@@ -137,7 +137,7 @@ UploadResult UploadFirmware(const std::string& portName, const std::vector<std::
         result.outcome = UploadOutcome::NoSync;
         return result;
     }
-    host.appendLog("Sychronisiert."); // sic: the text as specified
+    host.appendLog("Sychronisiert."); // sic: the log text users know
     host.yield();
 
     // 12, 13: signature of the ATmega328P, first mismatch stops.
@@ -205,7 +205,7 @@ UploadResult UploadFirmware(const std::string& portName, const std::vector<std::
         ++result.pagesWritten;
     }
 
-    // Read-back (sanctioned addition), while the bootloader still listens.
+    // Read-back, while the bootloader still listens: only a verified flash counts.
     host.showStatus("Prüfung...");
     host.appendLog("Prüfung...");
     host.yield();

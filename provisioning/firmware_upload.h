@@ -1,7 +1,6 @@
-// The one-click firmware upload of spec Part 6.1, steps 2 to 19, through the Uno's serial
-// bootloader (STK500 version 1), with the sanctioned read-back of every page before the
-// programming mode is left. Step 1 (the confirmation) and step 20 (the three connects and
-// the overview page) are the window's.
+// The one-click firmware upload through the Uno's serial bootloader (STK500 version 1), with
+// a read-back of every page before the programming mode is left. The confirmation before it
+// and the three connects and the overview page after it are the window's.
 #pragma once
 
 #include "upload_host.h"

@@ -1,5 +1,5 @@
 // Intel HEX reading for the firmware upload: every record's checksum is checked, and data
-// bytes land in the image at their own addresses (spec Part 6.1, sanctioned deviation), so a
+// bytes land in the image at their own addresses, so a
 // line that straddles a page boundary is split correctly and a damaged image is refused.
 #pragma once
 

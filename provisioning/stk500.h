@@ -23,7 +23,7 @@ constexpr std::uint8_t kSignature[3] = {0x1E, 0x95, 0x0F};
 constexpr int kPageSize = 128;
 constexpr int kFlashSize = 32768;
 
-// Device parameters for Cmnd_STK_SET_DEVICE (Part 6.1 step 14): device code 0x86, page size
+// Device parameters for Cmnd_STK_SET_DEVICE: device code 0x86, page size
 // 128, EEPROM size 1024, flash size 32768.
 constexpr std::uint8_t kDeviceParameters[20] = {0x86, 0x00, 0x00, 0x01, 0x01, 0x01, 0x01,
                                                 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x80,

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     std::printf("ReadAnalogInput round trip, %zu reads against tessaro-virtual-box:\n", ms.size());
     std::printf("  median %.2f ms, p95 %.2f ms, min %.2f ms, max %.2f ms, failures %d\n",
                 at(0.5), at(0.95), ms.front(), ms.back(), failures);
-    std::printf("  protocol floor as the spec adds it: %.2f ms (5 ms program pause + 5 ms box pause"
+    std::printf("  protocol floor, pauses and bytes added up: %.2f ms (5 ms program pause + 5 ms box pause"
                 " + 2 bytes at 9600 baud, 2 x %.2f ms)\n",
                 floorMs, byteMs);
     std::printf("  the program's pause runs while the command byte travels and the box waits, so"

@@ -114,7 +114,7 @@ private slots:
         QVERIFY2(!m_box->waitForLine(QRegularExpression(QStringLiteral("^out 165 10100101$")))
                       .isEmpty(),
                  qPrintable(m_box->history().join(QLatin1Char('\n'))));
-        // Outputs 1..8 are D10, D11, D12, D13, A2, A3, A4, A5 (Part 6.1).
+        // Outputs 1..8 are D10, D11, D12, D13, A2, A3, A4, A5.
         const QMap<QString, int> levels = pinLevels();
         const QStringList order = {QStringLiteral("D10"), QStringLiteral("D11"),
                                    QStringLiteral("D12"), QStringLiteral("D13"),

@@ -1,5 +1,5 @@
 // The upload dialogue against a scripted STK500v1 peer on a pseudo-terminal: every failure
-// row of Part 6.1's table, and a successful upload checked byte by byte.
+// the upload can meet, and a successful upload checked byte by byte.
 #include "firmware_image.h"
 #include "firmware_upload.h"
 #include "hex_lines.h"
