@@ -2,6 +2,7 @@
 // identify, outputs taken over, no answer, Ctrl connect, the port list's count rule.
 #include "interfacebox.h"
 #include "ltessaro1.h"
+#include "select_port.h"
 #include "ports.h"
 
 #include <QtTest>
@@ -79,12 +80,6 @@ private:
     QByteArray m_received;
 };
 
-void selectPort(OverviewPage* p, const QString& port) {
-    p->TimerCOM->stop();
-    p->ListBoxCOM->clear();
-    p->ListBoxCOM->addItem(port);
-    p->ListBoxCOM->setCurrentRow(0);
-}
 } // namespace
 
 class TstConnection : public QObject {

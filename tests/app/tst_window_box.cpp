@@ -2,21 +2,13 @@
 // Uno (tessaro-virtual-box), and the set-up button against a scripted bootloader.
 #include "interfacebox.h"
 #include "ltessaro1.h"
+#include "select_port.h"
 #include "stk500_peer.h"
 #include "virtual_box.h"
 
 #include <QtTest>
 
 using namespace interfacebox;
-
-namespace {
-void selectPort(OverviewPage* p, const QString& port) {
-    p->TimerCOM->stop();
-    p->ListBoxCOM->clear();
-    p->ListBoxCOM->addItem(port);
-    p->ListBoxCOM->setCurrentRow(0);
-}
-} // namespace
 
 class TstWindowBox : public QObject {
     Q_OBJECT
