@@ -19,8 +19,7 @@ int listPorts() {
     std::size_t start = 0;
     while (start < names.size()) {
         auto comma = names.find(',', start);
-        if (comma == std::string::npos)
-            comma = names.size();
+        if (comma == std::string::npos) comma = names.size();
         std::printf("%s\n", names.substr(start, comma - start).c_str());
         start = comma + 1;
     }
@@ -41,8 +40,7 @@ bool probeOnce(const std::string& port, bool quiet) {
         message = " Hardware an " + port + " nicht erkannt, nur Simulationswerte.";
     if (!answered) {
         CloseSerialPort();
-        if (!quiet)
-            std::printf("%s\n", message.c_str());
+        if (!quiet) std::printf("%s\n", message.c_str());
         return false;
     }
     std::printf("%s\n", message.c_str());
@@ -69,8 +67,7 @@ int uploadFirmware(int argc, char** argv) {
     const int code = provisioning::UploadFirmwareFromCommandLine(argv[2]);
     if (code == 0) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (probeOnce(argv[2], attempt < 2))
-                break;
+            if (probeOnce(argv[2], attempt < 2)) break;
             SleepMs(100);
         }
     }
@@ -80,15 +77,11 @@ int uploadFirmware(int argc, char** argv) {
 } // namespace
 
 std::optional<int> RunCommandLine(int argc, char** argv) {
-    if (argc < 2)
-        return std::nullopt;
+    if (argc < 2) return std::nullopt;
     const std::string mode = argv[1];
-    if (auto code = RunProgramCommandLine(argc, argv))
-        return code;
-    if (mode == "--record")
-        return RunRecordCommand(argc, argv);
-    if (mode == "--list-ports")
-        return listPorts();
+    if (auto code = RunProgramCommandLine(argc, argv)) return code;
+    if (mode == "--record") return RunRecordCommand(argc, argv);
+    if (mode == "--list-ports") return listPorts();
     if (mode == "--upload-firmware") {
         if (argc < 3) {
             std::fprintf(stderr, "Aufruf: tessaro --upload-firmware PORT\n");

@@ -35,9 +35,14 @@ void OverviewPage::buildConnectionControls() {
     ListBox2 = new QListWidget(this);
     ListBox2->setSortingEnabled(true);
     ListBox2->hide();
-    const struct { QLabel** field; int y; const char* text; } i2cLabels[] = {
-        {&i2cADDA, 344, "I²C AD/DA"}, {&i2cDIN, 360, "I²C Eingänge"},
-        {&i2cDOUT, 376, "I²C Ausgänge"}, {&i2cLCD, 392, "I²C LCD-Display"}};
+    const struct {
+        QLabel** field;
+        int y;
+        const char* text;
+    } i2cLabels[] = {{&i2cADDA, 344, "I²C AD/DA"},
+                     {&i2cDIN, 360, "I²C Eingänge"},
+                     {&i2cDOUT, 376, "I²C Ausgänge"},
+                     {&i2cLCD, 392, "I²C LCD-Display"}};
     for (const auto& l : i2cLabels) {
         auto* lbl = new QLabel(QString::fromUtf8(l.text), this);
         lbl->move(220, l.y);
@@ -70,8 +75,7 @@ void OverviewPage::Button1Click() {
     const QString port = selected.isEmpty() ? QString() : selected.first()->text();
     int h = 0;
     if (ctrlHeld && ctrlHeld()) {
-        if (showMessage)
-            showMessage(port + QStringLiteral(":19200,8,N,2"));
+        if (showMessage) showMessage(port + QStringLiteral(":19200,8,N,2"));
         h = OpenSerialPort(port.toStdString(), 19200, 8, 2);
     } else {
         h = OpenSerialPortFromSettings(port.toStdString());
@@ -80,28 +84,24 @@ void OverviewPage::Button1Click() {
     ReadDigitalInputs();
     const bool answered = IsConnected();
     if (h != 0 && answered)
-        message = QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ") +
+        message = QStringLiteral(" Hardware an ") + port +
+                  QStringLiteral(" verhält sich wie ein ") +
                   QString::fromStdString(IdentifyDevice());
     if (h != 0 && !answered)
         message = QStringLiteral(" Hardware an ") + port +
                   QStringLiteral(" nicht erkannt, nur Simulationswerte.");
-    if (showStatus)
-        showStatus(message);
-    if (!answered)
-        CloseSerialPort();
+    if (showStatus) showStatus(message);
+    if (!answered) CloseSerialPort();
     TrackBarDACChange();
-    if (answered)
-        WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
+    if (answered) WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
     CheckBoxNeedle->setChecked(answered);
-    if (!CheckBoxAUTO->isChecked())
-        Timer2->start();
+    if (!CheckBoxAUTO->isChecked()) Timer2->start();
 }
 
 void OverviewPage::NoHardClick() {
     CloseSerialPort();
     CheckBoxNeedle->setChecked(IsConnected());
-    if (showStatus)
-        showStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+    if (showStatus) showStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
 }
 
 void OverviewPage::Timer1Timer() {
@@ -123,8 +123,7 @@ void OverviewPage::Timer1Timer() {
 void OverviewPage::Button2Click() {
     const QString names = QString::fromStdString(ListSerialPorts());
     ListBox2->clear();
-    if (!names.isEmpty())
-        ListBox2->addItems(names.split(QLatin1Char(',')));
+    if (!names.isEmpty()) ListBox2->addItems(names.split(QLatin1Char(',')));
     const int b = ListBoxCOM->count();
     const int c = ListBox2->count();
     if (b != c) {
@@ -132,8 +131,7 @@ void OverviewPage::Button2Click() {
         for (int i = 0; i < c; ++i)
             ListBoxCOM->addItem(ListBox2->item(i)->text());
     }
-    if ((b == 0 || b != c) && c > 0)
-        ListBoxCOM->setCurrentRow(0);
+    if ((b == 0 || b != c) && c > 0) ListBoxCOM->setCurrentRow(0);
 }
 
 void OverviewPage::ListBox1SelectionChange() {

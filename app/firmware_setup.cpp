@@ -44,8 +44,7 @@ QString TForm1::firmwareConfirmationText(const QString& port) {
 bool TForm1::Button3Click() {
     const QList<QListWidgetItem*> selected = overview->ListBoxCOM->selectedItems();
     const QString port = selected.isEmpty() ? QString() : selected.first()->text();
-    if (!confirm(firmwareConfirmationText(port)))
-        return false;
+    if (!confirm(firmwareConfirmationText(port))) return false;
     // The overview poll must not send its commands into the bootloader dialogue.
     overview->Timer2->stop();
     WindowUploadHost host(*this);

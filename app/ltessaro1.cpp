@@ -6,9 +6,9 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSysInfo>
 #include <QTabBar>
 #include <QUrl>
@@ -24,7 +24,9 @@ QWidget* page(QTabWidget* tabs, const QString& caption) {
 }
 } // namespace
 
-QString TForm1::homePageUrl() { return QStringLiteral("https://tessaro-nexilo.example.org"); }
+QString TForm1::homePageUrl() {
+    return QStringLiteral("https://tessaro-nexilo.example.org");
+}
 
 TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral(" Tessaro Nexilo"));
@@ -37,8 +39,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setFixedHeight(20);
-    statusLabel = new QLabel(QStringLiteral(
-        " Version für simuliertes Quintor: Arduino, Pi Pico RP2040, DigiSpark"));
+    statusLabel = new QLabel(
+        QStringLiteral(" Version für simuliertes Quintor: Arduino, Pi Pico RP2040, DigiSpark"));
     StatusBar1->addWidget(statusLabel, 1);
     setStatusBar(StatusBar1);
 
@@ -85,7 +87,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
             [this](int index) { PageControl1Change(index); });
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    FormDestroy();
+}
 
 void TForm1::buildStartPage() {
     auto* layout = new QVBoxLayout(TabSheet1);
@@ -116,8 +120,8 @@ void TForm1::buildStartPage() {
     LabelVersion = new QLabel;
     LabelVersion->setAlignment(Qt::AlignCenter);
     LabelVersion->setWordWrap(true);
-    Label10 = new QLabel(QStringLiteral("<a href=\"%1\">tessaro-nexilo.example.org</a>")
-                             .arg(homePageUrl()));
+    Label10 = new QLabel(
+        QStringLiteral("<a href=\"%1\">tessaro-nexilo.example.org</a>").arg(homePageUrl()));
     Label10->setAlignment(Qt::AlignCenter);
     Label10->setCursor(Qt::PointingHandCursor);
     Label10->setToolTip(QStringLiteral("Zur Homepage von Tessaro"));
@@ -133,25 +137,25 @@ void TForm1::buildStartPage() {
 }
 
 void TForm1::FormCreate(const QStringList& arguments) {
-    overview->CreateMeters();                                     // step 1
-    ytPage->CreateDiagram();                                      // step 2
-    xyPage->CreateDiagram();                                      // step 3
-    bitPage->CreateDiagram();                                     // step 4
-    overview->SetPortListHint();                                  // step 5
-    programPage->SelectFirstEntries();                            // step 6
-    programPage->ShowDefaultProgram();                            // step 7
-    programPage->ResetProgramCounter();                           // step 8
-    LabelVersion->setText(                                        // step 9
+    overview->CreateMeters();           // step 1
+    ytPage->CreateDiagram();            // step 2
+    xyPage->CreateDiagram();            // step 3
+    bitPage->CreateDiagram();           // step 4
+    overview->SetPortListHint();        // step 5
+    programPage->SelectFirstEntries();  // step 6
+    programPage->ShowDefaultProgram();  // step 7
+    programPage->ResetProgramCounter(); // step 8
+    LabelVersion->setText(              // step 9
         QStringLiteral("Version 1.8 (beta) - Multiplattform - © Tessaro-Entwicklerteam\n"
                        "2022/04/28 - Qt %1 - GCC %2 - OS %3-%4")
             .arg(QString::fromLatin1(qVersion()), QStringLiteral(__VERSION__),
                  QSysInfo::currentCpuArchitecture(), QStringLiteral("Linux")));
     PageControl1->setCurrentIndex(1);
-    if (programPage->LoadCommandLineFile(arguments))                 // step 10
+    if (programPage->LoadCommandLineFile(arguments)) // step 10
         PageControl1->setCurrentIndex(5);
-    resize(startWidth(), height());                                  // step 11
-    update();                                                   // step 12
-    LoadHardwareSettings();                                     // step 13
+    resize(startWidth(), height()); // step 11
+    update();                       // step 12
+    LoadHardwareSettings();         // step 13
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
 }
@@ -162,9 +166,9 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::PageControl1Change(int index) {
-    overview->ApplyPollRule(index == 1); // rule 1
-    xyPage->ApplyPageRule(index == 3);   // rule 2
-    overview->ToggleBoxSet();            // rule 3
+    overview->ApplyPollRule(index == 1);    // rule 1
+    xyPage->ApplyPageRule(index == 3);      // rule 2
+    overview->ToggleBoxSet();               // rule 3
     programPage->ApplyMenuRule(index == 5); // rule 4
 }
 
@@ -198,23 +202,28 @@ void TForm1::ToggleRecorder(RecorderKind kind) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            files << url.toLocalFile();
-    if (programPage->FormDropFiles(files))
-        PageControl1->setCurrentIndex(5);
+        if (url.isLocalFile()) files << url.toLocalFile();
+    if (programPage->FormDropFiles(files)) PageControl1->setCurrentIndex(5);
     event->acceptProposedAction();
 }
 
-void TForm1::NoHardClick() { overview->NoHardClick(); }
+void TForm1::NoHardClick() {
+    overview->NoHardClick();
+}
 
-void TForm1::setStatusText(const QString& text) { statusLabel->setText(text); }
-QString TForm1::statusText() const { return statusLabel->text(); }
+void TForm1::setStatusText(const QString& text) {
+    statusLabel->setText(text);
+}
+QString TForm1::statusText() const {
+    return statusLabel->text();
+}
 
-void TForm1::Label10Click() { QDesktopServices::openUrl(QUrl(homePageUrl())); }
+void TForm1::Label10Click() {
+    QDesktopServices::openUrl(QUrl(homePageUrl()));
+}

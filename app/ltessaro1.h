@@ -2,12 +2,12 @@
 // and the page-change rules in their fixed order, and wires the few cross-page calls.
 #pragma once
 
+#include "bit_page.h"
 #include "overview_page.h"
 #include "program_host.h"
 #include "program_page.h"
 #include "window_hosts.h"
 #include "xy_page.h"
-#include "bit_page.h"
 #include "yt_page.h"
 
 #include <QLabel>

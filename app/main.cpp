@@ -5,8 +5,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    if (auto code = RunCommandLine(argc, argv))
-        return *code;
+    if (auto code = RunCommandLine(argc, argv)) return *code;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaro"));
     TForm1 window(QApplication::arguments());

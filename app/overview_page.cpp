@@ -11,7 +11,9 @@
 
 using namespace interfacebox;
 
-QString FormatVolts(double volts) { return QString::number(volts, 'f', 2); }
+QString FormatVolts(double volts) {
+    return QString::number(volts, 'f', 2);
+}
 
 namespace {
 QLabel* label(QWidget* parent, int x, int y, const QString& text) {
@@ -35,17 +37,21 @@ QFrame* panel(QWidget* parent, int x, int y, int w, int h, bool raised) {
     return f;
 }
 
-const char* const kInputHints[8] = {"0\r\nArduino Pin 2", "1\r\nArduino Pin 3",
-                                    "2\r\nArduino Pin 4", "3\r\nArduino Pin 5",
-                                    "4\r\nArduino Pin 6", "5\r\nArduino Pin 7",
-                                    "6\r\nArduino Pin 8", "7\r\nArduino Pin 9"};
-const char* const kToggleHints[8] = {
-    "Bit 0\r\nArduino Pin 10\r\nDigiSpark Pin 0", "Bit 1\r\nArduino Pin 11",
-    "Bit 2\r\nArduino Pin 12", "Bit 3\r\nArduino Pin 13", "Bit 4\r\nArduino Pin A2",
-    "Bit 5\r\nArduino Pin A3", "Bit 6\r\nArduino Pin A4", "Bit 7\r\nArduino Pin A5"};
+const char* const kInputHints[8] = {
+    "0\r\nArduino Pin 2", "1\r\nArduino Pin 3", "2\r\nArduino Pin 4", "3\r\nArduino Pin 5",
+    "4\r\nArduino Pin 6", "5\r\nArduino Pin 7", "6\r\nArduino Pin 8", "7\r\nArduino Pin 9"};
+const char* const kToggleHints[8] = {"Bit 0\r\nArduino Pin 10\r\nDigiSpark Pin 0",
+                                     "Bit 1\r\nArduino Pin 11",
+                                     "Bit 2\r\nArduino Pin 12",
+                                     "Bit 3\r\nArduino Pin 13",
+                                     "Bit 4\r\nArduino Pin A2",
+                                     "Bit 5\r\nArduino Pin A3",
+                                     "Bit 6\r\nArduino Pin A4",
+                                     "Bit 7\r\nArduino Pin A5"};
 
 QString hexByte(int value) {
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return QStringLiteral("0x") +
+           QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 } // namespace
 
@@ -92,8 +98,7 @@ OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
         t->setToolTip(QString::fromUtf8(kToggleHints[bit]));
         t->setProperty("bitValue", 1 << bit);
         connect(t, &QPushButton::clicked, this, [this, t] { ToggleBoxClick(t); });
-        if (bit >= 1)
-            t->installEventFilter(this);
+        if (bit >= 1) t->installEventFilter(this);
         ToggleBoxes[bit] = t;
     }
     LabelOUT = new QLabel(QStringLiteral("0"), PanelOUT);
@@ -148,9 +153,14 @@ OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
 }
 
 void OverviewPage::CreateMeters() {
-    struct MeterDef { TAnal** field; QFrame* panel; const char* caption; };
-    const MeterDef meters[] = {{&Anal1, Panel1, "A-Eingang"}, {&Anal2, Panel2, "B-Eingang"},
-                           {&Anal3, Panel3, "A-Ausgang"}};
+    struct MeterDef {
+        TAnal** field;
+        QFrame* panel;
+        const char* caption;
+    };
+    const MeterDef meters[] = {{&Anal1, Panel1, "A-Eingang"},
+                               {&Anal2, Panel2, "B-Eingang"},
+                               {&Anal3, Panel3, "A-Ausgang"}};
     for (const MeterDef& m : meters) {
         auto* meter = new TAnal(m.panel);
         meter->setGeometry(4, 4, 182, 119);
@@ -168,11 +178,9 @@ void OverviewPage::CreateMeters() {
 void OverviewPage::Timer2Timer() {
     Timer2->setInterval(IsConnected() ? 100 : 50);
     const RawValue a = ReadAnalogInput(1);
-    if (a < 0)
-        NoHardClick();
+    if (a < 0) NoHardClick();
     const RawValue b = ReadAnalogInput(2);
-    if (b < 0)
-        NoHardClick();
+    if (b < 0) NoHardClick();
     Anal1->setValue(a);
     Anal2->setValue(b);
     const bool threeVolt = CheckBox2->isChecked();
@@ -181,27 +189,27 @@ void OverviewPage::Timer2Timer() {
     Anal1->setCaption(FormatVolts(vA));
     Anal2->setCaption(FormatVolts(vB));
     const RawValue d = ReadDigitalInputs();
-    if (d < 0)
-        NoHardClick();
+    if (d < 0) NoHardClick();
     LabelIN->setText(QString::number(d));
     for (int bit = 0; bit < 8; ++bit)
         InputShapes[bit]->setBrushColor((d >> bit) & 1 ? colors::yellow() : colors::grey());
     LabelIN->setToolTip(hexByte(d));
-    if (ToggleBoxGet() != LastDigitalOutputs())
-        ToggleBoxSet();
+    if (ToggleBoxGet() != LastDigitalOutputs()) ToggleBoxSet();
     Anal3->setValue(LastAnalogOutput());
 }
 
-void OverviewPage::AnalClick() { CheckBox2->setChecked(!CheckBox2->isChecked()); }
+void OverviewPage::AnalClick() {
+    CheckBox2->setChecked(!CheckBox2->isChecked());
+}
 
 void OverviewPage::CheckBox2Change() {
     const bool threeVolt = CheckBox2->isChecked();
-    Anal1->setScale(threeVolt ? QStringLiteral("0;;;1;;;2;;;3;3.3") : QStringLiteral("0;1;2;3;4;5"));
+    Anal1->setScale(threeVolt ? QStringLiteral("0;;;1;;;2;;;3;3.3")
+                              : QStringLiteral("0;1;2;3;4;5"));
     Anal2->setScale(Anal1->Scale());
     Anal1->setMax(255);
     m_countsPerVolt = threeVolt ? 77.272727273 : 51.0;
-    if (rangeChanged)
-        rangeChanged(threeVolt);
+    if (rangeChanged) rangeChanged(threeVolt);
     Anal1->update();
 }
 
@@ -211,7 +219,9 @@ void OverviewPage::CheckBoxNeedleChange() {
     Anal2->setNeedleColor(c);
 }
 
-void OverviewPage::CheckBoxAUTOChange() { ApplyPollRule(m_onOverviewPage); }
+void OverviewPage::CheckBoxAUTOChange() {
+    ApplyPollRule(m_onOverviewPage);
+}
 
 void OverviewPage::ApplyPollRule(bool onOverviewPage) {
     m_onOverviewPage = onOverviewPage;
@@ -224,8 +234,7 @@ void OverviewPage::ApplyPollRule(bool onOverviewPage) {
 int OverviewPage::ToggleBoxGet() const {
     int v = 0;
     for (int bit = 0; bit < 8; ++bit)
-        if (ToggleBoxes[bit]->isChecked())
-            v += 1 << bit;
+        if (ToggleBoxes[bit]->isChecked()) v += 1 << bit;
     return v;
 }
 
@@ -277,7 +286,6 @@ bool OverviewPage::eventFilter(QObject* watched, QEvent* event) {
             LabelOUT->setToolTip(hexByte(LastDigitalOutputs()));
     }
     if (event->type() == QEvent::FocusIn)
-        if (auto* t = qobject_cast<QPushButton*>(watched); t && t->isCheckable())
-            ToggleBoxClick(t);
+        if (auto* t = qobject_cast<QPushButton*>(watched); t && t->isCheckable()) ToggleBoxClick(t);
     return QWidget::eventFilter(watched, event);
 }

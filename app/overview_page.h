@@ -21,8 +21,8 @@ public:
     explicit OverviewPage(QWidget* parent = nullptr);
 
     // Start-up steps that belong to this page.
-    void CreateMeters();      // step 1
-    void SetPortListHint();   // step 5
+    void CreateMeters();    // step 1
+    void SetPortListHint(); // step 5
 
     // Called by the window and by other pages.
     void NoHardClick();
@@ -48,8 +48,8 @@ public:
     TAnal* Anal1 = nullptr;
     TAnal* Anal2 = nullptr;
     TAnal* Anal3 = nullptr;
-    std::array<TShape*, 8> InputShapes{};        // index = bit (Shape2 .. Shape9)
-    std::array<QPushButton*, 8> ToggleBoxes{};   // index = bit (ToggleBox0 .. ToggleBox7)
+    std::array<TShape*, 8> InputShapes{};      // index = bit (Shape2 .. Shape9)
+    std::array<QPushButton*, 8> ToggleBoxes{}; // index = bit (ToggleBox0 .. ToggleBox7)
     QSlider* TrackBarDAC;
     QCheckBox *CheckBoxNeedle, *CheckBoxX10, *CheckBoxAUTO;
     TShape* Shape10;

@@ -11,8 +11,7 @@ public:
 
     QColor brushColor() const { return m_brush; }
     void setBrushColor(const QColor& c) {
-        if (c == m_brush)
-            return;
+        if (c == m_brush) return;
         m_brush = c;
         update();
     }

@@ -6,19 +6,37 @@
 #include <QMessageBox>
 
 WindowRecorderHost::WindowRecorderHost(TForm1& form) : DesktopRecorderHost(&form), m_form(form) {}
-void WindowRecorderHost::NoHardClick() { m_form.NoHardClick(); }
-void WindowRecorderHost::setStatusText(const QString& text) { m_form.setStatusText(text); }
-double WindowRecorderHost::countsPerVolt() const { return m_form.CountsPerVolt(); }
+void WindowRecorderHost::NoHardClick() {
+    m_form.NoHardClick();
+}
+void WindowRecorderHost::setStatusText(const QString& text) {
+    m_form.setStatusText(text);
+}
+double WindowRecorderHost::countsPerVolt() const {
+    return m_form.CountsPerVolt();
+}
 
-void WindowProgramHost::ShowStatus(const QString& text) { m_form.setStatusText(text); }
-void WindowProgramHost::SetWindowTitle(const QString& title) { m_form.setWindowTitle(title); }
-void WindowProgramHost::ToggleRecorder(RecorderKind kind) { m_form.ToggleRecorder(kind); }
+void WindowProgramHost::ShowStatus(const QString& text) {
+    m_form.setStatusText(text);
+}
+void WindowProgramHost::SetWindowTitle(const QString& title) {
+    m_form.setWindowTitle(title);
+}
+void WindowProgramHost::ToggleRecorder(RecorderKind kind) {
+    m_form.ToggleRecorder(kind);
+}
 bool WindowProgramHost::CtrlHeld() {
     return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
 }
-void WindowProgramHost::ReadingFailed() { m_form.NoHardClick(); }
+void WindowProgramHost::ReadingFailed() {
+    m_form.NoHardClick();
+}
 void WindowProgramHost::ShowError(const QString& message) {
     QMessageBox::critical(&m_form, QStringLiteral("Tessaro"), message);
 }
-QMenu* WindowProgramHost::ProgramMenu() { return m_form.MenuItem2; }
-void WindowProgramHost::ToggleExtendedView() { m_form.MenuItemXClick(); }
+QMenu* WindowProgramHost::ProgramMenu() {
+    return m_form.MenuItem2;
+}
+void WindowProgramHost::ToggleExtendedView() {
+    m_form.MenuItemXClick();
+}

@@ -7,7 +7,9 @@
 #include <numbers>
 
 namespace {
-int roundEven(double x) { return static_cast<int>(std::nearbyint(x)); }
+int roundEven(double x) {
+    return static_cast<int>(std::nearbyint(x));
+}
 } // namespace
 
 AnalGeometry ComputeAnalGeometry(int W, int H, const QString& scale, int minor, int value,
@@ -15,8 +17,7 @@ AnalGeometry ComputeAnalGeometry(int W, int H, const QString& scale, int minor, 
     AnalGeometry g;
     QString s = scale;
     int n = static_cast<int>(s.count(QLatin1Char(';')));
-    if (n == 0)
-        n = 1;
+    if (n == 0) n = 1;
     const int m = (H + W) / 2;
     const int A = (5 * m) / 10;
     const int B = m - (m - A) / 2;
@@ -24,7 +25,8 @@ AnalGeometry ComputeAnalGeometry(int W, int H, const QString& scale, int minor, 
     const int R = (m - B) - (9 * m) / 10;
     auto P = [&](double k, double theta) {
         const double rad = theta / 180.0 * std::numbers::pi;
-        return QPoint(cx + roundEven(std::cos(rad) * (R * k)), B + roundEven(std::sin(rad) * (R * k)));
+        return QPoint(cx + roundEven(std::cos(rad) * (R * k)),
+                      B + roundEven(std::sin(rad) * (R * k)));
     };
     g.bandTop = A;
     g.pivot = QPoint(cx, B);
@@ -40,8 +42,7 @@ AnalGeometry ComputeAnalGeometry(int W, int H, const QString& scale, int minor, 
         } else {
             text = s;
         }
-        if (!text.isEmpty())
-            g.labels.emplace_back(label, text);
+        if (!text.isEmpty()) g.labels.emplace_back(label, text);
         if (theta < 135.0) {
             const double delta = (90.0 / n) / (minor + 1);
             for (int k = 0; k < minor; ++k) {
@@ -68,12 +69,11 @@ TAnal::TAnal(QWidget* owner) : QWidget(owner) {
 TAnal::~TAnal() = default;
 
 // Every setter: ignore equal or invalid values, otherwise store and repaint at once.
-#define TANAL_SETTER(name, member, type, valid)                                                   \
-    void TAnal::name(type v) {                                                                    \
-        if (v == member || !(valid))                                                              \
-            return;                                                                               \
-        member = v;                                                                               \
-        Paint();                                                                                  \
+#define TANAL_SETTER(name, member, type, valid)                                                    \
+    void TAnal::name(type v) {                                                                     \
+        if (v == member || !(valid)) return;                                                       \
+        member = v;                                                                                \
+        Paint();                                                                                   \
     }
 TANAL_SETTER(setBKColor, m_bkColor, const QColor&, true)
 TANAL_SETTER(setBBColor, m_bbColor, const QColor&, true)
@@ -87,8 +87,7 @@ TANAL_SETTER(setCaption, m_caption, const QString&, true)
 
 void TAnal::Paint() {
     // A widget paints only inside paintEvent; repaint() runs it synchronously when visible.
-    if (isVisible())
-        repaint();
+    if (isVisible()) repaint();
 }
 
 void TAnal::draw(QPainter& p) const {

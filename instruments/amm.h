@@ -10,19 +10,19 @@
 
 // The meter's drawing in pixels, computed without a widget so tests can check it exactly.
 struct AnalGeometry {
-    int bandTop = 0;   // A: the y where the lower band begins
-    QPoint pivot;      // (cx, B)
+    int bandTop = 0; // A: the y where the lower band begins
+    QPoint pivot;    // (cx, B)
     std::vector<QLine> majorTicks;
     std::vector<QLine> minorTicks;
     std::vector<std::pair<QPoint, QString>> labels; // top-left corner and text (non-empty only)
-    QPoint unitTextPos; // "Volt"
+    QPoint unitTextPos;                             // "Volt"
     QLine needle;
     QPoint digitsPos;
     QString digits;
 };
 
-AnalGeometry ComputeAnalGeometry(int width, int height, const QString& scale, int minor,
-                                 int value, int max);
+AnalGeometry ComputeAnalGeometry(int width, int height, const QString& scale, int minor, int value,
+                                 int max);
 
 class TAnal : public QWidget {
     Q_OBJECT

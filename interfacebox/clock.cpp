@@ -13,14 +13,15 @@ std::function<std::uint32_t()>& clockOverride() {
 } // namespace
 
 std::uint32_t MillisecondTick() {
-    if (auto& clock = clockOverride())
-        return clock();
+    if (auto& clock = clockOverride()) return clock();
     using namespace std::chrono;
     auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     return static_cast<std::uint32_t>(ms);
 }
 
-void SetMillisecondClock(std::function<std::uint32_t()> clock) { clockOverride() = std::move(clock); }
+void SetMillisecondClock(std::function<std::uint32_t()> clock) {
+    clockOverride() = std::move(clock);
+}
 
 void SleepMs(int ms) {
     if (ms > 0)

@@ -9,7 +9,9 @@
 
 namespace interfacebox {
 
-LinuxI2cBus::~LinuxI2cBus() { close(); }
+LinuxI2cBus::~LinuxI2cBus() {
+    close();
+}
 
 bool LinuxI2cBus::open(const std::string& devicePath) {
     close();
@@ -18,8 +20,7 @@ bool LinuxI2cBus::open(const std::string& devicePath) {
 }
 
 void LinuxI2cBus::close() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
 }
 
@@ -32,8 +33,7 @@ bool LinuxI2cBus::write(const std::uint8_t* bytes, int count) {
 }
 
 int LinuxI2cBus::read(std::uint8_t* buffer, int count) {
-    if (m_fd < 0)
-        return -1;
+    if (m_fd < 0) return -1;
     auto n = ::read(m_fd, buffer, static_cast<size_t>(count));
     return n < 0 ? -1 : static_cast<int>(n);
 }
@@ -45,7 +45,9 @@ std::unique_ptr<I2cBus>& busSlot() {
 }
 } // namespace
 
-I2cBus& CurrentI2cBus() { return *busSlot(); }
+I2cBus& CurrentI2cBus() {
+    return *busSlot();
+}
 
 void SetI2cBus(std::unique_ptr<I2cBus> bus) {
     busSlot() = bus ? std::move(bus) : std::make_unique<LinuxI2cBus>();
@@ -56,13 +58,29 @@ I2cAddresses& i2cAddresses() {
     return addresses;
 }
 
-void I2COpenBus() { CurrentI2cBus().open(i2cAddresses().busPath); }
-void I2CCloseBus() { CurrentI2cBus().close(); }
-void I2CSelectDevice(std::uint8_t address) { CurrentI2cBus().select(address); }
-void I2CWrite(const std::uint8_t* bytes, int count) { CurrentI2cBus().write(bytes, count); }
-int I2CRead(std::uint8_t* buffer, int count) { return CurrentI2cBus().read(buffer, count); }
-std::uint8_t I2CAddressLcd() { return i2cAddresses().lcd; }
-std::uint8_t I2CAddressDin() { return i2cAddresses().din; }
-std::uint8_t I2CAddressDout() { return i2cAddresses().dout; }
+void I2COpenBus() {
+    CurrentI2cBus().open(i2cAddresses().busPath);
+}
+void I2CCloseBus() {
+    CurrentI2cBus().close();
+}
+void I2CSelectDevice(std::uint8_t address) {
+    CurrentI2cBus().select(address);
+}
+void I2CWrite(const std::uint8_t* bytes, int count) {
+    CurrentI2cBus().write(bytes, count);
+}
+int I2CRead(std::uint8_t* buffer, int count) {
+    return CurrentI2cBus().read(buffer, count);
+}
+std::uint8_t I2CAddressLcd() {
+    return i2cAddresses().lcd;
+}
+std::uint8_t I2CAddressDin() {
+    return i2cAddresses().din;
+}
+std::uint8_t I2CAddressDout() {
+    return i2cAddresses().dout;
+}
 
 } // namespace interfacebox

@@ -10,7 +10,9 @@ namespace interfacebox {
 namespace {
 bool analogPresent = false;
 
-void restoreDisplayAddress() { I2CSelectDevice(I2CAddressLcd()); }
+void restoreDisplayAddress() {
+    I2CSelectDevice(I2CAddressLcd());
+}
 
 bool probe(std::uint8_t address) {
     I2CSelectDevice(address);
@@ -47,8 +49,7 @@ bool readAds1115(int channel, RawValue& value) {
                                     0x83};
     // Only a converter that took the configuration is converting: without one (no bus on a
     // PC) waiting would cost every simulated reading 10 ms and stall the recorders.
-    if (bus.write(config, 3))
-        SleepMs(10);
+    if (bus.write(config, 3)) SleepMs(10);
     const std::uint8_t conversionRegister = 0x00;
     I2CWrite(&conversionRegister, 1);
     std::uint8_t d[2] = {};
@@ -57,21 +58,21 @@ bool readAds1115(int channel, RawValue& value) {
     if (analogPresent) {
         int n = static_cast<std::int16_t>(static_cast<std::uint16_t>(d[0] << 8 | d[1]));
         n += 20;
-        if (n < 0)
-            n = 0;
+        if (n < 0) n = 0;
         value = static_cast<RawValue>(std::nearbyint(n * 0.0001875 * 51.0));
     }
     return analogPresent;
 }
 } // namespace
 
-bool I2CAnalogPresent() { return analogPresent; }
+bool I2CAnalogPresent() {
+    return analogPresent;
+}
 
 namespace detail {
 
 bool I2cReadAnalog(int channel, RawValue& value) {
-    return readPcf8591(channel, value) || readBh1750(channel, value) ||
-           readAds1115(channel, value);
+    return readPcf8591(channel, value) || readBh1750(channel, value) || readAds1115(channel, value);
 }
 
 bool I2cReadDigitalInputs(RawValue& value) {
@@ -79,14 +80,12 @@ bool I2cReadDigitalInputs(RawValue& value) {
     std::uint8_t byte = 0;
     bool ok = I2CRead(&byte, 1) == 1;
     restoreDisplayAddress();
-    if (ok)
-        value = byte;
+    if (ok) value = byte;
     return ok;
 }
 
 void I2cWriteDigitalOutputs(std::uint8_t value) {
-    if (probe(i2cAddresses().dout))
-        I2CWrite(&value, 1);
+    if (probe(i2cAddresses().dout)) I2CWrite(&value, 1);
     restoreDisplayAddress();
 }
 

@@ -17,17 +17,25 @@ constexpr std::uint8_t kEnable = 0x04;
 // character for nothing, and program runs that write to it would crawl.
 bool displayAnswered = false;
 
-void writeExpander(std::uint8_t value) { displayAnswered = CurrentI2cBus().write(&value, 1); }
+void writeExpander(std::uint8_t value) {
+    displayAnswered = CurrentI2cBus().write(&value, 1);
+}
 
 void displayWait(int ms) {
-    if (displayAnswered)
-        SleepMs(ms);
+    if (displayAnswered) SleepMs(ms);
 }
 
 std::string replaceCharacters(std::string text) {
     static const std::array<std::pair<const char*, char>, 9> replacements{{
-        {"ü", '\xF5'}, {"Ü", '\xF5'}, {"ä", '\xE1'}, {"Ä", '\xE1'}, {"ö", '\xEF'},
-        {"Ö", '\xEF'}, {"ß", '\xE2'}, {"°", '\xDF'}, {"µ", '\xE4'},
+        {"ü", '\xF5'},
+        {"Ü", '\xF5'},
+        {"ä", '\xE1'},
+        {"Ä", '\xE1'},
+        {"ö", '\xEF'},
+        {"Ö", '\xEF'},
+        {"ß", '\xE2'},
+        {"°", '\xDF'},
+        {"µ", '\xE4'},
     }};
     for (const auto& [from, to] : replacements) {
         const std::string needle(from);
@@ -51,7 +59,9 @@ void LcdWriteByte(std::uint8_t value, std::uint8_t registerSelect) {
     LcdStrobe(static_cast<std::uint8_t>(registerSelect | ((value << 4) & 0xF0)));
 }
 
-void LcdCommand(std::uint8_t instruction) { LcdWriteByte(instruction, 0); }
+void LcdCommand(std::uint8_t instruction) {
+    LcdWriteByte(instruction, 0);
+}
 
 void LcdWriteText(const std::string& text) {
     for (char c : replaceCharacters(text))
@@ -69,7 +79,9 @@ void LcdWriteAt(int column, int row, const std::string& text) {
     LcdWriteText(text);
 }
 
-void LcdHome() { LcdCommand(0x02); }
+void LcdHome() {
+    LcdCommand(0x02);
+}
 
 void LcdClear() {
     LcdCommand(0x01);

@@ -1,6 +1,6 @@
 // Serial port discovery from sysfs: ports with a driver, real 8250 UARTs only, plus rfcomm.
-#include "interfacebox.h"
 #include "ports.h"
+#include "interfacebox.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -24,8 +24,7 @@ std::vector<std::string> listEntries(const std::string& prefix) {
     for (std::filesystem::directory_iterator it(sysRoot, ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name != "." && name != ".." && name.rfind(prefix, 0) == 0)
-            names.push_back(name);
+        if (name != "." && name != ".." && name.rfind(prefix, 0) == 0) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -39,15 +38,12 @@ bool isDirectory(const std::string& path) {
 bool keepPort(const std::string& name) {
     const std::string device = sysRoot + name + "/device";
     struct stat st {};
-    if (::lstat(device.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return true;
+    if (::lstat(device.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     std::error_code ec;
     const auto driver = std::filesystem::read_symlink(device + "/driver", ec);
-    if (driver.filename().string() != "serial8250")
-        return true;
+    if (driver.filename().string() != "serial8250") return true;
     const int fd = ::open((devRoot + name).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     serial_struct info{};
     const bool absent = ::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == 0;
     ::close(fd);
@@ -58,10 +54,8 @@ bool keepPort(const std::string& name) {
 void SetPortDiscoveryRoots(const std::string& sysClassTty, const std::string& dev) {
     sysRoot = sysClassTty.empty() ? "/sys/class/tty/" : sysClassTty;
     devRoot = dev.empty() ? "/dev/" : dev;
-    if (sysRoot.back() != '/')
-        sysRoot += '/';
-    if (devRoot.back() != '/')
-        devRoot += '/';
+    if (sysRoot.back() != '/') sysRoot += '/';
+    if (devRoot.back() != '/') devRoot += '/';
 }
 
 std::string ListSerialPorts() {
@@ -70,14 +64,12 @@ std::string ListSerialPorts() {
         if (!isDirectory(sysRoot + names[i] + "/device/driver"))
             names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
     for (auto i = names.size(); i-- > 0;)
-        if (!keepPort(names[i]))
-            names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!keepPort(names[i])) names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
     for (const auto& name : listEntries("rfcomm"))
         names.push_back(name);
     std::string result;
     for (const auto& name : names) {
-        if (!result.empty())
-            result += ',';
+        if (!result.empty()) result += ',';
         result += name;
     }
     return result;

@@ -35,28 +35,22 @@ void DropConnectionOnError(int value) {
 
 std::string IdentifyDevice() {
     std::string result = "Simulation";
-    if (!IsConnected())
-        return result;
-    if (ReadDigitalInputs() < 0)
-        return result;
+    if (!IsConnected()) return result;
+    if (ReadDigitalInputs() < 0) return result;
     result = "Arduino oder PiPico 2040 mit Quintor-Script";
     SendByte(13);
     int r = ReceiveByte();
-    if (r == 3)
-        return result;
-    if (r == 2)
-        result = "DigiSpark mit Quintor-Script";
+    if (r == 3) return result;
+    if (r == 2) result = "DigiSpark mit Quintor-Script";
     SendByte(1);
     r = ReceiveByte();
-    if (r < 10)
-        return result;
+    if (r < 10) return result;
     if (r == 10) {
         commandCodes().ain1 = 48;
         commandCodes().ain2 = 49;
         return "SIOS-Interface";
     }
-    if (r == 20)
-        return "C-Control";
+    if (r == 20) return "C-Control";
     if (r >= 200 && r <= 209) {
         commandCodes().ain1 = 60;
         commandCodes().ain2 = 58;
@@ -73,8 +67,7 @@ RawValue ReadAnalogInput(int channel) {
         return r;
     }
     RawValue value = 0;
-    if (detail::I2cReadAnalog(channel, value))
-        return value;
+    if (detail::I2cReadAnalog(channel, value)) return value;
     return SimulatedValue(channel, MillisecondTick());
 }
 
@@ -89,8 +82,7 @@ RawValue ReadDigitalInputs() {
     } else if (!detail::I2cReadDigitalInputs(r)) {
         r = ReadAnalogInput(1);
     }
-    if (r >= 0)
-        last().digitalInputs = static_cast<std::uint8_t>(r & 0xFF);
+    if (r >= 0) last().digitalInputs = static_cast<std::uint8_t>(r & 0xFF);
     return r;
 }
 
@@ -112,11 +104,19 @@ void WriteAnalogOutput(std::uint8_t value) {
     detail::I2cWriteAnalogOutput(value);
 }
 
-std::uint8_t LastDigitalOutputs() { return last().digitalOutputs; }
-std::uint8_t LastDigitalInputs() { return last().digitalInputs; }
-std::uint8_t LastAnalogOutput() { return last().analogOutput; }
+std::uint8_t LastDigitalOutputs() {
+    return last().digitalOutputs;
+}
+std::uint8_t LastDigitalInputs() {
+    return last().digitalInputs;
+}
+std::uint8_t LastAnalogOutput() {
+    return last().analogOutput;
+}
 
-void StopwatchReset() { stopwatchStart = MillisecondTick(); }
+void StopwatchReset() {
+    stopwatchStart = MillisecondTick();
+}
 std::int32_t StopwatchElapsed() {
     return static_cast<std::int32_t>(MillisecondTick() - stopwatchStart);
 }

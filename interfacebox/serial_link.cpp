@@ -27,35 +27,59 @@ SerialSettings& serialSettings() {
 namespace {
 speed_t speedCode(int baud) {
     switch (baud) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    default: return B9600;
+    case 50:
+        return B50;
+    case 75:
+        return B75;
+    case 110:
+        return B110;
+    case 134:
+        return B134;
+    case 150:
+        return B150;
+    case 200:
+        return B200;
+    case 300:
+        return B300;
+    case 600:
+        return B600;
+    case 1200:
+        return B1200;
+    case 1800:
+        return B1800;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    case 460800:
+        return B460800;
+    default:
+        return B9600;
     }
 }
 
 tcflag_t sizeFlag(int dataBits) {
     switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
     }
 }
 
@@ -73,8 +97,7 @@ void configureLine(int fd, int baud, int dataBits, int stopBits) {
 
 bool modemLine(int bit, bool on) {
     const int fd = serialState().handle;
-    if (fd <= 0)
-        return false;
+    if (fd <= 0) return false;
     return ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
 }
 } // namespace
@@ -86,12 +109,10 @@ int OpenSerialPort(const std::string& portName, int baud, int dataBits, int stop
     // A blocking open of a UART waits for carrier detect, which no box raises: open without
     // waiting, let the line ignore the modem lines (CLOCAL), then make writes blocking again.
     s.handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (s.handle < 1)
-        return 0;
+    if (s.handle < 1) return 0;
     configureLine(s.handle, baud, dataBits, stopBits);
     const int flags = ::fcntl(s.handle, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(s.handle, F_SETFL, flags & ~O_NONBLOCK);
+    if (flags >= 0) ::fcntl(s.handle, F_SETFL, flags & ~O_NONBLOCK);
     s.linkHandle = s.handle;
     FlushSerialOutput();
     FlushSerialInput();
@@ -105,27 +126,23 @@ int OpenSerialPortFromSettings(const std::string& portName) {
 
 void CloseSerialPort() {
     SerialState& s = serialState();
-    if (s.handle > 0)
-        ::close(s.handle);
+    if (s.handle > 0) ::close(s.handle);
     s.handle = 0;
     s.linkHandle = 0;
     s.connected = false;
 }
 
 void FlushSerialInput() {
-    if (serialState().handle > 0)
-        tcflush(serialState().handle, TCIFLUSH);
+    if (serialState().handle > 0) tcflush(serialState().handle, TCIFLUSH);
 }
 
 void FlushSerialOutput() {
-    if (serialState().handle > 0)
-        tcflush(serialState().handle, TCOFLUSH);
+    if (serialState().handle > 0) tcflush(serialState().handle, TCOFLUSH);
 }
 
 void SendByte(std::uint8_t value) {
     const int fd = serialState().handle;
-    if (fd <= 0)
-        return;
+    if (fd <= 0) return;
     while (::write(fd, &value, 1) < 0 && errno == EINTR) {
     }
 }
@@ -138,20 +155,15 @@ int awaitByte(int fd) {
     const auto deadline = steady_clock::now() + milliseconds(500);
     for (;;) {
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-        if (left <= 0)
-            return -1;
+        if (left <= 0) return -1;
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || !(p.revents & POLLIN))
-            return -1;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(p.revents & POLLIN)) return -1;
         std::uint8_t byte = 0;
         const auto n = ::read(fd, &byte, 1);
-        if (n == 1)
-            return byte;
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
+        if (n == 1) return byte;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         return -1;
     }
 }
@@ -166,22 +178,30 @@ int ReceiveByte() {
 int ReceiveBlock(std::uint8_t* buffer, int count) {
     SleepMs(5);
     const int fd = serialState().handle;
-    if (fd <= 0)
-        return 0;
+    if (fd <= 0) return 0;
     for (int i = 0; i < count; ++i) {
         const int b = awaitByte(fd);
-        if (b < 0)
-            return i;
+        if (b < 0) return i;
         buffer[i] = static_cast<std::uint8_t>(b);
     }
     return count;
 }
 
-bool SetDtr(bool on) { return modemLine(TIOCM_DTR, on); }
-bool SetRts(bool on) { return modemLine(TIOCM_RTS, on); }
+bool SetDtr(bool on) {
+    return modemLine(TIOCM_DTR, on);
+}
+bool SetRts(bool on) {
+    return modemLine(TIOCM_RTS, on);
+}
 
-bool IsConnected() { return serialState().connected; }
-int SerialHandle() { return serialState().handle; }
-int SerialLinkHandle() { return serialState().linkHandle; }
+bool IsConnected() {
+    return serialState().connected;
+}
+int SerialHandle() {
+    return serialState().handle;
+}
+int SerialLinkHandle() {
+    return serialState().linkHandle;
+}
 
 } // namespace interfacebox

@@ -9,8 +9,7 @@ namespace {
 void readInt(QSettings& ini, const char* key, int& target) {
     bool ok = false;
     const int value = ini.value(QString::fromLatin1(key)).toString().trimmed().toInt(&ok);
-    if (ok)
-        target = value;
+    if (ok) target = value;
 }
 
 void readByte(QSettings& ini, const char* key, std::uint8_t& target) {
@@ -43,8 +42,7 @@ void LoadHardwareSettings() {
         readByte(ini, "i2clcd", i2c.lcd);
         readByte(ini, "i2cBH1750", i2c.bh1750);
         const QVariant bus = ini.value(QStringLiteral("i2cBUS"));
-        if (bus.isValid())
-            i2c.busPath = bus.toString().toStdString();
+        if (bus.isValid()) i2c.busPath = bus.toString().toStdString();
     }
     I2COpenBus();
     I2CSelectDevice(i2cAddresses().lcd);

@@ -10,12 +10,13 @@ namespace {
 double simulationFactor = 1.0;
 }
 
-void SetSimulationFactor(double factor) { simulationFactor = factor; }
+void SetSimulationFactor(double factor) {
+    simulationFactor = factor;
+}
 
 std::int32_t SimulatedValue(int channel, std::uint32_t millisecondTick) {
     double f = 0.025 * simulationFactor;
-    if (channel == 2)
-        f += f / 25.0;
+    if (channel == 2) f += f / 25.0;
     const double t = millisecondTick / 1000.0;
     return static_cast<std::int32_t>(
         std::nearbyint(127.0 * std::cos(2.0 * std::numbers::pi * f * t) + 127.0));

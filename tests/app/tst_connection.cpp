@@ -2,8 +2,8 @@
 // identify, outputs taken over, no answer, Ctrl connect, the port list's count rule.
 #include "interfacebox.h"
 #include "ltessaro1.h"
-#include "select_port.h"
 #include "ports.h"
+#include "select_port.h"
 
 #include <QtTest>
 #include <atomic>
@@ -47,11 +47,9 @@ private:
         bool expectData = false;
         while (!m_stop) {
             pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
-                continue;
+            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
             unsigned char b = 0;
-            if (::read(m_master, &b, 1) != 1)
-                continue;
+            if (::read(m_master, &b, 1) != 1) continue;
             {
                 std::lock_guard lock(m_mutex);
                 m_received.append(char(b));

@@ -38,11 +38,12 @@ void TstOverview::init() {
 
 void TstOverview::startsOnOverviewWithDesignText() {
     QCOMPARE(form->PageControl1->currentIndex(), 1);
-    QCOMPARE(form->statusText(),
-             QStringLiteral(" Version für simuliertes Quintor: Arduino, Pi Pico RP2040, DigiSpark"));
+    QCOMPARE(
+        form->statusText(),
+        QStringLiteral(" Version für simuliertes Quintor: Arduino, Pi Pico RP2040, DigiSpark"));
     QCOMPARE(form->width(), 441);
     QCOMPARE(form->PageControl1->count(), 6);
-    const QStringList captions{"&Tessaro", "&Ein-/Ausgänge", "T&Y-Schreiber",
+    const QStringList captions{"&Tessaro",      "&Ein-/Ausgänge", "T&Y-Schreiber",
                                "&XY-Schreiber", "&Bit-Schreiber", "&Programm"};
     for (int i = 0; i < 6; ++i)
         QCOMPARE(form->PageControl1->tabText(i), captions[i]);

@@ -83,9 +83,10 @@ void TstWindowBox::setUpButtonUploadsAndConnects() {
     QVERIFY(confirmations.first().contains(QStringLiteral("Schnittstelle ") + port +
                                            QStringLiteral(" muss ein\rArduino UNO R3")));
     const QString log = form->dmemo->toPlainText();
-    for (const char* line : {"Schnittstelle geöffnet.", "Arduino Reset", "Sychronisiert.",
-                             "Arduino Uno R3 erkannt", "Übertragung beendet. Arduino als "
-                                                       "Interface bereit."})
+    for (const char* line :
+         {"Schnittstelle geöffnet.", "Arduino Reset", "Sychronisiert.", "Arduino Uno R3 erkannt",
+          "Übertragung beendet. Arduino als "
+          "Interface bereit."})
         QVERIFY2(log.contains(QString::fromUtf8(line)), line);
     QVERIFY(!log.contains(QStringLiteral("Debugger Hex-Loader")));
     // The bootloader is no interface box: the three connects end in the "nicht erkannt" text
@@ -121,7 +122,8 @@ void TstWindowBox::setUpWithCtrlStaysOnTheStartPage() {
     QCOMPARE(messages, QStringList{port});
     QTRY_VERIFY(peer.leftProgMode());
     QCOMPARE(form->PageControl1->currentIndex(), 0);
-    QCOMPARE(form->statusText(), QStringLiteral("Übertragung beendet. Arduino als Interface bereit."));
+    QCOMPARE(form->statusText(),
+             QStringLiteral("Übertragung beendet. Arduino als Interface bereit."));
     QVERIFY(!IsConnected());
 }
 

@@ -30,7 +30,8 @@ void TstAmm::workedExample() {
     QCOMPARE(g.unitTextPos, QPoint(85, 67));
     QCOMPARE(g.needle, QLine(QPoint(95, 125), QPoint(19, 49)));
     QCOMPARE(g.digitsPos, QPoint(92, 93));
-    const AnalGeometry g128 = ComputeAnalGeometry(190, 145, QStringLiteral("0;1;2;3;4;5"), 1, 128, 255);
+    const AnalGeometry g128 =
+        ComputeAnalGeometry(190, 145, QStringLiteral("0;1;2;3;4;5"), 1, 128, 255);
     QCOMPARE(g128.digits, QStringLiteral("128"));
     QCOMPARE(g128.digitsPos, QPoint(86, 93));
 }
@@ -50,7 +51,8 @@ void TstAmm::needle() {
     QFETCH(int, value);
     QFETCH(int, max);
     QFETCH(QPoint, tip);
-    const AnalGeometry g = ComputeAnalGeometry(190, 145, QStringLiteral("0;1;2;3;4;5"), 1, value, max);
+    const AnalGeometry g =
+        ComputeAnalGeometry(190, 145, QStringLiteral("0;1;2;3;4;5"), 1, value, max);
     QCOMPARE(g.needle.p1(), QPoint(95, 125));
     QCOMPARE(g.needle.p2(), tip);
     QCOMPARE(g.digits, QString::number(value));
@@ -64,14 +66,14 @@ void TstAmm::scales_data() {
     QTest::addColumn<QStringList>("labels");
     QTest::newRow("5-volt scale") << "0;1;2;3;4;5" << 1 << 6 << 5
                                   << QStringList{"0", "1", "2", "3", "4", "5"};
-    QTest::newRow("3.3-volt scale leaves gaps") << "0;;;1;;;2;;;3;3.3" << 1 << 11 << 10
-                                                << QStringList{"0", "1", "2", "3", "3.3"};
-    QTest::newRow("no semicolon: two ticks, same label") << "abc" << 1 << 2 << 1
-                                                          << QStringList{"abc", "abc"};
-    QTest::newRow("no minor ticks") << "0;1;2;3;4;5" << 0 << 6 << 0
-                                    << QStringList{"0", "1", "2", "3", "4", "5"};
-    QTest::newRow("ten minor ticks, none after the last") << "0;1;2;3;4;5" << 10 << 6 << 50
-                                                          << QStringList{"0", "1", "2", "3", "4", "5"};
+    QTest::newRow("3.3-volt scale leaves gaps")
+        << "0;;;1;;;2;;;3;3.3" << 1 << 11 << 10 << QStringList{"0", "1", "2", "3", "3.3"};
+    QTest::newRow("no semicolon: two ticks, same label")
+        << "abc" << 1 << 2 << 1 << QStringList{"abc", "abc"};
+    QTest::newRow("no minor ticks")
+        << "0;1;2;3;4;5" << 0 << 6 << 0 << QStringList{"0", "1", "2", "3", "4", "5"};
+    QTest::newRow("ten minor ticks, none after the last")
+        << "0;1;2;3;4;5" << 10 << 6 << 50 << QStringList{"0", "1", "2", "3", "4", "5"};
 }
 
 void TstAmm::scales() {
@@ -89,8 +91,8 @@ void TstAmm::scales() {
     QCOMPARE(got, labels);
     if (scale == QLatin1String("0;;;1;;;2;;;3;3.3")) {
         // Labels stand at ticks 0, 3, 6, 9 and 10 only: compare with a fully labelled scale.
-        const AnalGeometry full = ComputeAnalGeometry(
-            190, 145, QStringLiteral("a;b;c;d;e;f;g;h;i;j;k"), 1, 0, 255);
+        const AnalGeometry full =
+            ComputeAnalGeometry(190, 145, QStringLiteral("a;b;c;d;e;f;g;h;i;j;k"), 1, 0, 255);
         const int at[] = {0, 3, 6, 9, 10};
         for (int i = 0; i < 5; ++i)
             QCOMPARE(g.labels[i].first, full.labels[at[i]].first);
@@ -130,17 +132,24 @@ void TstAmm::setters() {
     QCoreApplication::processEvents();
     const int paintsBefore = meter.paintCount();
     const TAnal defaults;
-    if (property == "Max") meter.setMax(value.toInt());
-    else if (property == "Minor") meter.setMinor(value.toInt());
-    else if (property == "Scale") meter.setScale(value.toString());
-    else if (property == "Value") meter.setValue(value.toInt());
-    else if (property == "Caption") meter.setCaption(value.toString());
-    else if (property == "NeedleColor") meter.setNeedleColor(value.value<QColor>());
+    if (property == "Max")
+        meter.setMax(value.toInt());
+    else if (property == "Minor")
+        meter.setMinor(value.toInt());
+    else if (property == "Scale")
+        meter.setScale(value.toString());
+    else if (property == "Value")
+        meter.setValue(value.toInt());
+    else if (property == "Caption")
+        meter.setCaption(value.toString());
+    else if (property == "NeedleColor")
+        meter.setNeedleColor(value.value<QColor>());
     // An accepted change repaints at once (synchronously); anything else leaves all alone.
     QCOMPARE(meter.paintCount(), paintsBefore + (accepted ? 1 : 0));
     if (property == "Max") QCOMPARE(meter.Max(), accepted ? value.toInt() : defaults.Max());
     if (property == "Minor") QCOMPARE(meter.Minor(), accepted ? value.toInt() : defaults.Minor());
-    if (property == "Scale") QCOMPARE(meter.Scale(), accepted ? value.toString() : defaults.Scale());
+    if (property == "Scale")
+        QCOMPARE(meter.Scale(), accepted ? value.toString() : defaults.Scale());
 }
 
 void TstAmm::paintedPixels() {
