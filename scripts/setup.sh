@@ -11,6 +11,7 @@ packages=(
   simavr libsimavr-dev libelf-dev
   arduino-core-avr avrdude
   xvfb xauth
+  ccache
 )
 
 missing=()
@@ -30,5 +31,9 @@ fi
 
 build_dir=${1:-build}
 shift || true
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "$@"
+# A compiler cache makes rebuilds in other build folders and clones of the tree cheap;
+# relative paths let clones at other places share it.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
 cmake --build "$build_dir" -j "$(nproc)"
