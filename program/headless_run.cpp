@@ -79,16 +79,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 // Connects as the connect button does; the run goes on in simulation when no box answers.
 void connectPort(const std::string& port) {
     using namespace interfacebox;
-    const int handle = OpenSerialPortFromSettings(port);
-    FlushSerialInput();
-    ReadDigitalInputs();
-    std::string message = " Keine Verbindung.";
-    if (handle != 0 && IsConnected())
-        message = " Hardware an " + port + " verhält sich wie ein " + IdentifyDevice();
-    else if (handle != 0)
-        message = " Hardware an " + port + " nicht erkannt, nur Simulationswerte.";
-    printLine(stderr, message);
-    if (!IsConnected()) CloseSerialPort();
+    printLine(stderr, ConnectBox(port, serialSettings()).status);
 }
 
 // SIGINT and SIGTERM end the run through the event loop: the handler only writes the signal

@@ -397,8 +397,10 @@ void TstSerialProtocol::shutdown() {
     SetI2cBus(std::move(owned));
     I2COpenBus();
     I2CSelectDevice(I2CAddressLcd());
+    LcdInitialize();
     LcdBacklight(true);
     LcdWriteText("Tschau");
+    QCOMPARE(display.rowText(0), std::string("Tschau"));
     connectBox();
     bus.clearLog();
     ShutdownHardware();
