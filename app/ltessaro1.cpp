@@ -6,11 +6,14 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSysInfo>
 #include <QTabBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -39,7 +42,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setFixedHeight(20);
-    statusLabel = new QLabel(
+    statusLabel = new StatusLine(
         QStringLiteral(" Version für simuliertes Quintor: Arduino, Pi Pico RP2040, DigiSpark"));
     StatusBar1->addWidget(statusLabel, 1);
     setStatusBar(StatusBar1);
@@ -80,9 +83,13 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     showMessage = [this](const QString& text) {
         QMessageBox::information(this, QStringLiteral("Tessaro"), text);
     };
+    showError = [this](const QString& text) {
+        QMessageBox::critical(this, QStringLiteral("Tessaro"), text);
+    };
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
     FormCreate(arguments);
+    centreOnScreen();
     connect(PageControl1, &QTabWidget::currentChanged, this,
             [this](int index) { PageControl1Change(index); });
 }
@@ -211,6 +218,40 @@ void TForm1::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) files << url.toLocalFile();
     if (programPage->FormDropFiles(files)) PageControl1->setCurrentIndex(5);
     event->acceptProposedAction();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // Enter on the overview page presses "Seriell &verbinden", as a dialog's default button
+    // does: whatever has the focus there lets the key pass on to the window.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && PageControl1->currentWidget() == overview && overview->Button1->isEnabled()) {
+        overview->Button1->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::centreOnScreen() {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void TForm1::reportError(const QString& message) {
+    if (isVisible())
+        showError(message);
+    else
+        m_pendingErrors << message;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Errors from start-up (a file named on the command line) appear over the open window.
+    if (m_pendingErrors.isEmpty()) return;
+    QTimer::singleShot(0, this, [this] {
+        for (const QString& message : std::exchange(m_pendingErrors, {}))
+            showError(message);
+    });
 }
 
 void TForm1::NoHardClick() {

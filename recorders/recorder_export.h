@@ -43,8 +43,9 @@ QString ClipboardHtml(const ExportTable& table);
 QString FileText(const ExportTable& table);
 
 // Writes the text as UTF-8 through a temporary file that replaces the old one only when
-// complete, so a failed save keeps the file of the last tick. False on any failure.
-bool SaveTextFile(const QString& path, const QString& text);
+// complete, so a failed save keeps the file of the last tick. False on any failure, with
+// the German reason in `reason` when one is asked for.
+bool SaveTextFile(const QString& path, const QString& text, QString* reason = nullptr);
 
 // "TY" + "DDMMYYYYhhnnss" + ".txt" for a continuous run started at `start`.
 QString TimeStampedFileName(const QString& prefix, const QDateTime& start);

@@ -12,6 +12,8 @@ packages=(
   arduino-core-avr avrdude
   xvfb xauth
   ccache
+  qt6-translations-l10n
+  librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base dpkg-dev
 )
 
 missing=()
