@@ -1,6 +1,7 @@
 // The main window: pages, status bar, menu, start-up order, page-change rules, shutdown.
 #include "ltessaro1.h"
 #include "colors.h"
+#include "compact_tab_style.h"
 #include "interfacebox.h"
 
 #include <QDesktopServices>
@@ -51,9 +52,10 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     MenuItem2->menuAction()->setVisible(false);
 
     PageControl1 = new QTabWidget(this);
-    // Six tabs are wider than the start-up width; scroll them rather than widen the window.
+    // Tighter tabs fit all six into the start width; should a wide font still not fit, they
+    // scroll rather than widen the window.
+    UseCompactTabs(PageControl1->tabBar());
     PageControl1->setUsesScrollButtons(true);
-    PageControl1->tabBar()->setExpanding(false);
     setCentralWidget(PageControl1);
     TabSheet1 = page(PageControl1, QStringLiteral("&Tessaro"));
     overview = new OverviewPage;
@@ -89,7 +91,6 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
     FormCreate(arguments);
-    centreOnScreen();
     connect(PageControl1, &QTabWidget::currentChanged, this,
             [this](int index) { PageControl1Change(index); });
 }
@@ -245,6 +246,8 @@ void TForm1::reportError(const QString& message) {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
+    // Centred when it first opens, once the window (and, where known, its frame) exists.
+    if (!std::exchange(m_shownOnce, true)) centreOnScreen();
     QMainWindow::showEvent(event);
     // Errors from start-up (a file named on the command line) appear over the open window.
     if (m_pendingErrors.isEmpty()) return;

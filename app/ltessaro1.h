@@ -82,4 +82,5 @@ private:
     WindowRecorderHost m_recorderHost{*this};
     WindowProgramHost m_programHost{*this};
     QStringList m_pendingErrors;
+    bool m_shownOnce = false;
 };

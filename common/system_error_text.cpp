@@ -2,10 +2,11 @@
 #include "system_error_text.h"
 
 #include <QCoreApplication>
-#include <QFileDevice>
+#include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <locale.h>
+#include <unistd.h>
 
 namespace {
 struct Reason {
@@ -89,5 +90,14 @@ QString GermanErrorReason(const QString& systemText) {
 }
 
 QString GermanErrorReason(const QFileDevice& file) {
-    return GermanErrorReason(file.errorString());
+    const QString text = file.errorString();
+    // QSaveFile says only that an existing file is not writable; the system knows why (no
+    // permission, or a read-only file system).
+    const char* notWritable = "Existing file %1 is not writable";
+    if (matchesTemplate(text, QString::fromLatin1(notWritable)) ||
+        matchesTemplate(text, QCoreApplication::translate("QSaveFile", notWritable))) {
+        if (::access(QFile::encodeName(file.fileName()).constData(), W_OK) != 0)
+            return GermanErrorReason(errno);
+    }
+    return GermanErrorReason(text);
 }

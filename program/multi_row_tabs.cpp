@@ -1,5 +1,6 @@
 // Tabs on several rows: laid out by width, drawn by the style, selected by mouse and keys.
 #include "multi_row_tabs.h"
+#include "compact_tab_style.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 TabRows::TabRows(QWidget* parent) : QWidget(parent) {
+    UseCompactTabs(this);
     setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -55,13 +57,19 @@ std::vector<QRect> TabRows::layoutTabs(int width) const {
         rows.back().push_back(i);
         x += hint.width();
     }
+    // The row of the selected tab lies next to the pages, as multi-row tabs do, so that the
+    // selected tab joins its page; the other rows keep their order above it.
+    const auto selected = std::find_if(rows.begin(), rows.end(), [this](const auto& row) {
+        return std::find(row.begin(), row.end(), m_current) != row.end();
+    });
+    if (selected != rows.end()) std::rotate(selected, selected + 1, rows.end());
     std::vector<QRect> rects(static_cast<std::size_t>(count()));
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const std::vector<int>& row = rows[r];
         int natural = 0;
         for (int i : row)
             natural += tabSizeHint(i).width();
-        // Several rows fill the width, as multi-row tabs do; a single row keeps its size.
+        // Several rows fill the width; a single row keeps its size.
         const int spare = rows.size() > 1 ? std::max(0, width - natural) : 0;
         int left = 0;
         for (std::size_t k = 0; k < row.size(); ++k) {

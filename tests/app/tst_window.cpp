@@ -5,6 +5,7 @@
 #include "program_file.h"
 #include "select_port.h"
 
+#include <QLineEdit>
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -67,10 +68,10 @@ private slots:
         OverviewPage* p = form->overview;
         selectPort(p, QStringLiteral("tessaro-gibt-es-nicht"));
         QVERIFY(p->Button1->isEnabled());
-        QWidget* target = focus == QLatin1String("ListBoxCOM")    ? p->ListBoxCOM
-                          : focus == QLatin1String("toggle")      ? p->ToggleBoxes[3]
-                          : focus == QLatin1String("CheckBoxX10") ? p->CheckBoxX10
-                                                                  : form->PageControl1->tabBar();
+        QWidget* target = form->PageControl1->tabBar();
+        if (focus == QLatin1String("ListBoxCOM")) target = p->ListBoxCOM;
+        if (focus == QLatin1String("toggle")) target = p->ToggleBoxes[3];
+        if (focus == QLatin1String("CheckBoxX10")) target = p->CheckBoxX10;
         target->setFocus();
         QSignalSpy clicked(p->Button1, &QPushButton::clicked);
         const Qt::KeyboardModifiers modifiers =

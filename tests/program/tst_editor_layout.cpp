@@ -1,12 +1,13 @@
 // The editor's page controls at the window's start width: every command and condition tab
-// visible on several rows, tabs chosen by mouse and keys, and the drop-down lists showing
-// their designed number of rows.
+// visible, on several rows where one is too narrow, tabs chosen by mouse and keys, and the
+// drop-down lists showing their designed number of rows.
 #include "device_layer_reset.h"
 #include "fake_program_page_host.h"
 #include "program_page.h"
 
 #include <QAbstractItemView>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -44,18 +45,22 @@ private slots:
     void everyTabVisibleOnSeveralRows_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("block"); // the command page that shows the condition tabs
-        QTest::newRow("commands") << "PageControl2" << -1;
-        QTest::newRow("loop conditions") << "PageControl3" << int(EditorPages::kLoopPage);
-        QTest::newRow("branch conditions") << "PageControl4" << int(EditorPages::kBranchPage);
+        QTest::addColumn<bool>("severalRows");
+        QTest::newRow("commands") << "PageControl2" << -1 << true;
+        QTest::newRow("loop conditions") << "PageControl3" << int(EditorPages::kLoopPage) << true;
+        // Seven conditions fit one row at this width.
+        QTest::newRow("branch conditions")
+            << "PageControl4" << int(EditorPages::kBranchPage) << false;
     }
     void everyTabVisibleOnSeveralRows() {
         QFETCH(QString, control);
         QFETCH(int, block);
+        QFETCH(bool, severalRows);
         if (block >= 0) page->PageControl2->setCurrentIndex(block);
         MultiRowTabWidget* control_ = tabs(control);
         QTRY_VERIFY(control_->isVisible());
         TabRows* rows = control_->tabRows();
-        QVERIFY(rows->rows() > 1);
+        QCOMPARE(rows->rows() > 1, severalRows);
         QRegion covered;
         for (int i = 0; i < rows->count(); ++i) {
             const QRect r = rows->tabRect(i);
