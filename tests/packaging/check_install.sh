@@ -109,7 +109,8 @@ chmod 555 "$locked"
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
 out=$("${as_user[@]}" cmake --install "$build" --prefix "$locked/usr" 2>&1)
-if [ $? -ne 0 ] && grep -q "is not writable" <<<"$out" && [ -z "$(ls -A "$locked")" ]; then
+if [ $? -ne 0 ] && grep -q "Cannot install Tessaro into $locked/usr" <<<"$out" &&
+    grep -q "choose a folder of your own" <<<"$out" && [ -z "$(ls -A "$locked")" ]; then
     pass "unwritable prefix refused"
 else
     fail "unwritable prefix: $out"
