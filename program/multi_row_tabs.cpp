@@ -250,6 +250,13 @@ void MultiRowTabWidget::resizeEvent(QResizeEvent*) {
     layoutChildren();
 }
 
+// A new font or style changes the height of the rows.
+void MultiRowTabWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        layoutChildren();
+    QWidget::changeEvent(event);
+}
+
 void MultiRowTabWidget::layoutChildren() {
     QStyleOptionTab option;
     option.initFrom(this);
