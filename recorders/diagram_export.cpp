@@ -50,18 +50,35 @@ std::vector<QPointF> BitLanePoints(const std::vector<BitSample>& samples, int co
     return points;
 }
 
-void PaintLegend(QPainter& p, const QRect& plot, const std::vector<LegendEntry>& entries,
-                 const QColor& background, const QColor& frame) {
-    if (entries.empty()) return;
-    constexpr int kPad = 4;
-    constexpr int kSample = 16;
-    const QFontMetrics m = p.fontMetrics();
-    int textWidth = 0;
+namespace {
+constexpr int kLegendPad = 4;
+constexpr int kLegendSample = 16;
+
+int legendTextWidth(const QFontMetrics& m, const std::vector<LegendEntry>& entries) {
+    int width = 0;
     for (const LegendEntry& e : entries)
-        textWidth = std::max(textWidth, m.horizontalAdvance(e.text));
-    const QSize box(kPad + kSample + kPad + textWidth + kPad,
-                    kPad + static_cast<int>(entries.size()) * m.height() + kPad);
-    const QRect r(plot.right() - box.width() - kPad, plot.top() + kPad, box.width(), box.height());
+        width = std::max(width, m.horizontalAdvance(e.text));
+    return width;
+}
+} // namespace
+
+QRect LegendRect(const QFontMetrics& m, const QRect& plot,
+                 const std::vector<LegendEntry>& entries) {
+    if (entries.empty()) return {};
+    const QSize box(3 * kLegendPad + kLegendSample + legendTextWidth(m, entries),
+                    kLegendPad + static_cast<int>(entries.size()) * m.height() + kLegendPad);
+    return {plot.right() - box.width() - kLegendPad, plot.top() + kLegendPad, box.width(),
+            box.height()};
+}
+
+QRect PaintLegend(QPainter& p, const QRect& plot, const std::vector<LegendEntry>& entries,
+                  const QColor& background, const QColor& frame) {
+    if (entries.empty()) return {};
+    constexpr int kPad = kLegendPad;
+    constexpr int kSample = kLegendSample;
+    const QFontMetrics m = p.fontMetrics();
+    const int textWidth = legendTextWidth(m, entries);
+    const QRect r = LegendRect(m, plot, entries);
     p.save();
     p.setPen(QPen(frame, 1));
     QColor fill = background;
@@ -77,6 +94,7 @@ void PaintLegend(QPainter& p, const QRect& plot, const std::vector<LegendEntry>&
                    Qt::AlignLeft | Qt::AlignVCenter, entries[i].text);
     }
     p.restore();
+    return r;
 }
 
 void RenderScene(QPainter& p, const DiagramScene& s) {

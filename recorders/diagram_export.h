@@ -28,9 +28,12 @@ struct LegendEntry {
     QColor color;
 };
 
-// The legend box in the top right corner of the plot area, in the painter's font.
-void PaintLegend(QPainter& p, const QRect& plot, const std::vector<LegendEntry>& entries,
-                 const QColor& background, const QColor& frame);
+// The legend box in the top right corner of the plot area, in the painter's font; returns
+// where it was drawn (empty without entries).
+QRect PaintLegend(QPainter& p, const QRect& plot, const std::vector<LegendEntry>& entries,
+                  const QColor& background, const QColor& frame);
+QRect LegendRect(const QFontMetrics& metrics, const QRect& plot,
+                 const std::vector<LegendEntry>& entries);
 
 struct DiagramCurve {
     std::vector<QPointF> points; // value units

@@ -12,16 +12,20 @@ namespace {
 const QColor kFirstColor(0, 0, 160);
 const QColor kSecondColor(150, 0, 150);
 
-// A framed block of text lines with its top-left corner at `at`, moved inside `bounds`.
-void paintTextBox(QPainter& p, QPoint at, const QStringList& lines, const QColor& color,
-                  const QColor& background, const QRect& bounds) {
-    if (lines.isEmpty()) return;
-    constexpr int kPad = 3;
-    const QFontMetrics m = p.fontMetrics();
+constexpr int kTextPad = 3;
+
+QSize textBoxSize(const QFontMetrics& m, const QStringList& lines) {
     int width = 0;
     for (const QString& line : lines)
         width = std::max(width, m.horizontalAdvance(line));
-    QRect box(at, QSize(width + 2 * kPad, static_cast<int>(lines.size()) * m.height() + 2 * kPad));
+    return {width + 2 * kTextPad, static_cast<int>(lines.size()) * m.height() + 2 * kTextPad};
+}
+
+// A framed block of text lines in `box`, moved inside `bounds`.
+void paintTextBox(QPainter& p, QRect box, const QStringList& lines, const QColor& color,
+                  const QColor& background, const QRect& bounds) {
+    if (lines.isEmpty()) return;
+    const QFontMetrics m = p.fontMetrics();
     box.moveRight(std::min(box.right(), bounds.right()));
     box.moveBottom(std::min(box.bottom(), bounds.bottom()));
     box.moveLeft(std::max(box.left(), bounds.left()));
@@ -32,8 +36,9 @@ void paintTextBox(QPainter& p, QPoint at, const QStringList& lines, const QColor
     p.setBrush(fill);
     p.drawRect(box);
     for (qsizetype i = 0; i < lines.size(); ++i)
-        p.drawText(QRect(box.left() + kPad, box.top() + kPad + static_cast<int>(i) * m.height(),
-                         width + kPad, m.height()),
+        p.drawText(QRect(box.left() + kTextPad,
+                         box.top() + kTextPad + static_cast<int>(i) * m.height(),
+                         box.width() - kTextPad, m.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
 }
 } // namespace
@@ -182,25 +187,32 @@ QStringList RecorderOverlay::deltaText() const {
 }
 
 void RecorderOverlay::paintCursor(QPainter& p, const std::optional<CursorMark>& mark,
-                                  const QColor& color, const QRect& plot) {
+                                  const QColor& color, const QRect& plot, const QRect& legend) {
     const QStringList lines = cursorText(mark);
     if (lines.isEmpty()) return;
     const QPointF at = ValueToPixelF(m_diagram->Frame(), QPointF(mark->x, mark->y));
     if (!std::isfinite(at.x()) || !std::isfinite(at.y())) return;
-    QPoint textAt;
+    const QPoint pixel = at.toPoint();
+    QRect box(QPoint(), textBoxSize(p.fontMetrics(), lines));
     if (m_kind == Kind::TimeLine) {
-        if (at.x() < plot.left() || at.x() > plot.right()) return;
+        if (pixel.x() < plot.left() || pixel.x() > plot.right()) return;
         p.setPen(QPen(color, 1, Qt::DashLine));
         p.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
-        textAt = QPoint(qRound(at.x()) + 4, plot.top() + 4);
+        // Beside the line at the top, on its left where the right has no room, and below the
+        // legend where they would meet.
+        box.moveTopLeft(QPoint(pixel.x() + 4, plot.top() + 4));
+        if (box.right() > plot.right()) box.moveRight(pixel.x() - 4);
+        if (box.intersects(legend)) box.moveTop(legend.bottom() + 4);
     } else {
-        if (!plot.contains(at.toPoint())) return;
+        if (!plot.contains(pixel)) return;
         p.setPen(QPen(color, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(at, 5, 5);
-        textAt = at.toPoint() + QPoint(8, 8);
+        box.moveTopLeft(pixel + QPoint(8, 8));
+        if (box.right() > plot.right()) box.moveRight(pixel.x() - 8);
+        if (box.bottom() > plot.bottom()) box.moveBottom(pixel.y() - 8);
     }
-    paintTextBox(p, textAt, lines, color, m_diagram->Color(), plot);
+    paintTextBox(p, box, lines, color, m_diagram->Color(), plot);
 }
 
 void RecorderOverlay::paintEvent(QPaintEvent*) {
@@ -209,22 +221,24 @@ void RecorderOverlay::paintEvent(QPaintEvent*) {
     p.setFont(m_diagram->font());
     const DiagramFrame& f = m_diagram->Frame();
     const QRect plot(f.left, f.top, f.width, f.height);
-    PaintLegend(p, plot, legend(), m_diagram->Color(), m_diagram->ColorGrid());
+    const std::vector<LegendEntry> entries = legend();
+    const QRect legendBox = LegendRect(p.fontMetrics(), plot, entries);
     p.setClipRect(plot.adjusted(0, 0, 1, 1));
-    paintCursor(p, m_first, kFirstColor, plot);
-    paintCursor(p, m_second, kSecondColor, plot);
+    paintCursor(p, m_first, kFirstColor, plot, legendBox);
+    paintCursor(p, m_second, kSecondColor, plot, legendBox);
     if (const QStringList lines = deltaText(); !lines.isEmpty()) {
-        const QFontMetrics m = p.fontMetrics();
-        paintTextBox(p,
-                     QPoint(plot.left() + 4,
-                            plot.bottom() - static_cast<int>(lines.size()) * m.height() - 10),
-                     lines, kSecondColor, m_diagram->Color(), plot);
+        QRect box(QPoint(), textBoxSize(p.fontMetrics(), lines));
+        box.moveBottomLeft(QPoint(plot.left() + 4, plot.bottom() - 4));
+        paintTextBox(p, box, lines, kSecondColor, m_diagram->Color(), plot);
     }
     if (m_band) {
         p.setPen(QPen(m_diagram->ColorGrid(), 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(*m_band);
     }
+    // The legend last, so that nothing hides which colour is which.
+    p.setClipping(false);
+    PaintLegend(p, plot, entries, m_diagram->Color(), m_diagram->ColorGrid());
 }
 
 RecorderViewActions AddViewActions(QMenu* menu, RecorderOverlay* overlay,

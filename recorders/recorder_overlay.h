@@ -71,7 +71,7 @@ protected:
 
 private:
     void paintCursor(QPainter& p, const std::optional<CursorMark>& mark, const QColor& color,
-                     const QRect& plot);
+                     const QRect& plot, const QRect& legend);
 
     struct Axes {
         double xMin, xMax, xDiv, yMin, yMax, yDiv;
