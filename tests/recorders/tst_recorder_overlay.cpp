@@ -86,6 +86,7 @@ private slots:
     void zoomOnlyOverAStoppedRecordingWithSamples();
     void channelChangeAndNewRunShowTheFullView();
     void bitCursorsAndTimeOnlyZoom();
+    void bitSavesVcdAndSvg();
     void xyClickShowsTheNearestPoint();
     void saveAsEveryFormat_data();
     void saveAsEveryFormat();
@@ -97,6 +98,8 @@ private:
     // A stopped Y-t run of channel "A und B-Eingang": ten samples 20 ms apart, A rising by
     // 10 counts per sample from 0, B at 51.
     void recordYt(bool stop = true);
+    // A stopped bit run: inputs 1 and 8 for five samples 20 ms apart, then inputs 1 and 4.
+    BitPage* recordBits();
     // Another recorder page, shown on its own tab sheet above the Y-t page.
     template <typename Page> Page* addPage() {
         auto* sheet = new QWidget(tab.get());
@@ -352,9 +355,8 @@ void TstRecorderOverlay::channelChangeAndNewRunShowTheFullView() {
     QCOMPARE(d->Xmax(), 1.0);
 }
 
-void TstRecorderOverlay::bitCursorsAndTimeOnlyZoom() {
+BitPage* TstRecorderOverlay::recordBits() {
     auto* page = addPage<BitPage>();
-    TDiagramm* d = page->ddDiagram;
     page->ddtime->setCurrentIndex(0);
     page->ddtimeChange();
     din->inputs = 0x81;
@@ -366,6 +368,12 @@ void TstRecorderOverlay::bitCursorsAndTimeOnlyZoom() {
         page->DDTimerTimer();
     }
     page->ButtonDDClick();
+    return page;
+}
+
+void TstRecorderOverlay::bitCursorsAndTimeOnlyZoom() {
+    BitPage* page = recordBits();
+    TDiagramm* d = page->ddDiagram;
     QTRY_VERIFY(!d->repaintPending());
     // Between the samples at 80 and 100 ms the pattern of 80 ms still holds.
     click(d, pixelOf(d, 0.095, 4));
@@ -387,6 +395,21 @@ void TstRecorderOverlay::bitCursorsAndTimeOnlyZoom() {
     QCOMPARE(d->Ydiv(), 1.0);
     QCOMPARE(d->TickDecimalsY(), std::nullopt);
     QVERIFY(o->legend().empty());
+}
+
+void TstRecorderOverlay::bitSavesVcdAndSvg() {
+    BitPage* page = recordBits();
+    host.filterAnswer = QStringLiteral("Value Change Dump (*.vcd)");
+    host.fileAnswer = dir.filePath(QStringLiteral("ampel"));
+    page->ddView.saveAs->trigger();
+    QVERIFY(host.offeredFilters.contains(QStringLiteral("(*.vcd)")));
+    const QString vcd = readAll(dir.filePath(QStringLiteral("ampel.vcd")));
+    QVERIFY(vcd.contains(QStringLiteral("$timescale 1 ms $end")));
+    // Inputs 1 and 8 on at the start; at 100 ms input 8 goes off and input 4 on.
+    QVERIFY2(vcd.endsWith(QStringLiteral("$end\n#100\n1$\n0(\n#181\n")), qPrintable(vcd));
+    host.filterAnswer = QStringLiteral("SVG-Grafik (*.svg)");
+    page->ddView.saveAs->trigger();
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("ampel.svg"))).count(QStringLiteral("<path")), 8);
 }
 
 void TstRecorderOverlay::xyClickShowsTheNearestPoint() {
