@@ -87,9 +87,18 @@ QString ClipboardHtml(const ExportTable& table) {
 }
 
 bool SaveTextFile(const QString& path, const QString& text, QString* reason) {
-    const auto failure = SaveFileAtomically(path, text.toUtf8());
+    return SaveBytesFile(path, text.toUtf8(), reason);
+}
+
+bool SaveBytesFile(const QString& path, const QByteArray& bytes, QString* reason) {
+    const auto failure = SaveFileAtomically(path, bytes);
     if (failure && reason) *reason = *failure;
     return !failure;
+}
+
+QString FileErrorStatus(const QString& reason) {
+    return reason.isEmpty() ? QStringLiteral(" Datei-Fehler!")
+                            : QStringLiteral(" Datei-Fehler! ") + reason;
 }
 
 QString TimeStampedFileName(const QString& prefix, const QDateTime& start) {

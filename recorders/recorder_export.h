@@ -46,6 +46,10 @@ QString FileText(const ExportTable& table);
 // complete, so a failed save keeps the file of the last tick. False on any failure, with
 // the German reason in `reason` when one is asked for.
 bool SaveTextFile(const QString& path, const QString& text, QString* reason = nullptr);
+// The same atomic save for any bytes (pictures, other tools' formats).
+bool SaveBytesFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+// The status text of a failed save: " Datei-Fehler!" and the reason, when there is one.
+QString FileErrorStatus(const QString& reason);
 
 // "TY" + "DDMMYYYYhhnnss" + ".txt" for a continuous run started at `start`.
 QString TimeStampedFileName(const QString& prefix, const QDateTime& start);
