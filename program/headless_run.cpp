@@ -131,8 +131,8 @@ int runProgram(const Options& options) {
         return 2;
     }
     if (loaded.status == LoadStatus::Rejected) {
-        printLine(stderr, "Keine Programmdatei: \"" + options.file +
-                              "\" (die erste Zeile beginnt nicht mit \"[Do\").");
+        printLine(stderr,
+                  RejectedFileText(QString::fromLocal8Bit(options.file.c_str())).toStdString());
         return 2;
     }
     interfacebox::LoadHardwareSettings();

@@ -61,6 +61,12 @@ void DesktopRecorderHost::information(const QString& text) {
     QMessageBox::information(m_dialogParent, QApplication::applicationName(), text);
 }
 
+QString DesktopRecorderHost::chooseSaveFile(const QString& filters, const QString& suggestion,
+                                            QString& selectedFilter) {
+    return QFileDialog::getSaveFileName(m_dialogParent, QStringLiteral("Speichern unter"),
+                                        suggestion, filters, &selectedFilter);
+}
+
 RecorderPageParts BuildRecorderPage(QWidget* page, QWidget* tabSheet) {
     RecorderPageParts parts;
     auto* tabLayout = tabSheet->layout();
@@ -172,8 +178,10 @@ void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
             mime->setHtml(ClipboardHtml(rows));
             QGuiApplication::clipboard()->setMimeData(mime);
             host.setStatusText(QStringLiteral(" Messdaten in der Zwischenablage"));
-        } else if (toFile && !SaveTextFile(host.saveDirectory + fileName, FileText(rows))) {
-            host.setStatusText(QStringLiteral(" Datei-Fehler!"));
+        } else if (toFile) {
+            QString reason;
+            if (!SaveTextFile(host.saveDirectory + fileName, FileText(rows), &reason))
+                host.setStatusText(FileErrorStatus(reason));
         }
     }
     if (toggleView) {
