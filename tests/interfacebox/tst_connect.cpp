@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <memory>
 #include <termios.h>
-#include <thread>
 
 using namespace interfacebox;
 using Bytes = std::vector<std::uint8_t>;
@@ -130,16 +129,15 @@ void TstConnect::lineSettingsAreUsed() {
 
 void TstConnect::portVanishesDuringRetries() {
     box->setSilent(true);
-    fakes::FakeSerialBox* const peer = box.get();
-    std::thread unplug([peer] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        peer->vanish();
-    });
+    // The adapter is pulled while the connect waits for a resetting board: at the second retry.
+    int retries = 0;
     QElapsedTimer timer;
     timer.start();
-    const ConnectResult r = ConnectBox(box->portName(), serialSettings());
+    const ConnectResult r = ConnectBox(box->portName(), serialSettings(), [&](const std::string&) {
+        if (++retries == 2) box->vanish();
+    });
     const qint64 took = timer.elapsed();
-    unplug.join();
+    QCOMPARE(retries, 2);
     QVERIFY(r.opened);
     QVERIFY(!r.answered);
     QVERIFY(r.kind.empty());
