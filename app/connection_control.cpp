@@ -3,8 +3,11 @@
 #include "colors.h"
 #include "interfacebox.h"
 #include "overview_page.h"
+#include "port_diagnosis.h"
 
 #include <QMessageBox>
+#include <cerrno>
+#include <cstdio>
 
 using namespace interfacebox;
 
@@ -80,6 +83,7 @@ void OverviewPage::Button1Click() {
     } else {
         h = OpenSerialPortFromSettings(port.toStdString());
     }
+    const int openErrno = errno;
     FlushSerialInput();
     ReadDigitalInputs();
     const bool answered = IsConnected();
@@ -91,6 +95,9 @@ void OverviewPage::Button1Click() {
         message = QStringLiteral(" Hardware an ") + port +
                   QStringLiteral(" nicht erkannt, nur Simulationswerte.");
     if (showStatus) showStatus(message);
+    // The status bar keeps its short text; the terminal that started the window learns why.
+    if (h == 0)
+        std::fprintf(stderr, "%s\n", PortOpenFailureText(port.toStdString(), openErrno).c_str());
     if (!answered) CloseSerialPort();
     TrackBarDACChange();
     if (answered) WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
@@ -124,6 +131,8 @@ void OverviewPage::Button2Click() {
     const QString names = QString::fromStdString(ListSerialPorts());
     ListBox2->clear();
     if (!names.isEmpty()) ListBox2->addItems(names.split(QLatin1Char(',')));
+    for (const QString& port : m_addedPorts)
+        if (ListBox2->findItems(port, Qt::MatchExactly).isEmpty()) ListBox2->addItem(port);
     const int b = ListBoxCOM->count();
     const int c = ListBox2->count();
     if (b != c) {
@@ -132,6 +141,14 @@ void OverviewPage::Button2Click() {
             ListBoxCOM->addItem(ListBox2->item(i)->text());
     }
     if ((b == 0 || b != c) && c > 0) ListBoxCOM->setCurrentRow(0);
+}
+
+void OverviewPage::AddPort(const QString& port) {
+    if (!m_addedPorts.contains(port)) m_addedPorts << port;
+    // The list is complete first, so that the next refresh keeps the selection.
+    Button2Click();
+    const QList<QListWidgetItem*> items = ListBoxCOM->findItems(port, Qt::MatchExactly);
+    if (!items.isEmpty()) ListBoxCOM->setCurrentItem(items.first());
 }
 
 void OverviewPage::ListBox1SelectionChange() {

@@ -8,7 +8,9 @@ int main(int argc, char** argv) {
     if (auto code = RunCommandLine(argc, argv)) return *code;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaro"));
-    TForm1 window(QApplication::arguments());
+    const WindowOptions options = ParseWindowOptions(QApplication::arguments());
+    TForm1 window(options.arguments);
     window.show();
+    ApplyWindowOptions(window, options);
     return app.exec();
 }

@@ -3,12 +3,14 @@
 #include "headless_run.h"
 
 #include "interfacebox.h"
+#include "port_diagnosis.h"
 #include "program_file.h"
 #include "program_run.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -80,6 +82,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 void connectPort(const std::string& port) {
     using namespace interfacebox;
     const int handle = OpenSerialPortFromSettings(port);
+    const int openErrno = errno;
     FlushSerialInput();
     ReadDigitalInputs();
     std::string message = " Keine Verbindung.";
@@ -88,6 +91,7 @@ void connectPort(const std::string& port) {
     else if (handle != 0)
         message = " Hardware an " + port + " nicht erkannt, nur Simulationswerte.";
     printLine(stderr, message);
+    if (handle == 0) printLine(stderr, PortOpenFailureText(port, openErrno));
     if (!IsConnected()) CloseSerialPort();
 }
 
