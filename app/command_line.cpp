@@ -178,7 +178,7 @@ std::optional<int> checkWindowArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--port") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-')
                 return badCall("Wert fehlt: --port", usage);
             port = true;
             ++i;

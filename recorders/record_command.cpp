@@ -103,7 +103,7 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
             {"--port",
              [&](const QString& v) {
                  o.port = v;
-                 return !v.isEmpty();
+                 return !v.isEmpty() && !v.startsWith(QLatin1Char('-'));
              }},
             {"--seconds", [&](const QString& v) { return parseSeconds(v, o.seconds); }},
             {!xy ? "--duration" : "",

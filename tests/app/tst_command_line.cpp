@@ -120,6 +120,9 @@ void TstCommandLine::usage_data() {
         << "Unbekannte Option: --bunt\n" + help + hint;
     QTest::newRow("window port without a name")
         << QStringList{"--port"} << 2 << QString() << "Wert fehlt: --port\n" + help + hint;
+    QTest::newRow("window port followed by an option")
+        << QStringList{"--port", "--connect"} << 2 << QString()
+        << "Wert fehlt: --port\n" + help + hint;
     QTest::newRow("connect without a port") << QStringList{"--connect"} << 2 << QString()
                                             << "--connect braucht --port PORT\n" + help + hint;
     QTest::newRow("list ports with more") << QStringList{"--list-ports", "x"} << 2 << QString()

@@ -104,6 +104,8 @@ void TstRecordCommand::parse_data() {
                                       << "Ungültige Angabe: --seconds -1";
     QTest::newRow("seconds beyond the timer") << "--record bit --seconds 3000000"
                                               << "Ungültige Angabe: --seconds 3000000";
+    QTest::newRow("port missing before the next option") << "--record bit --port --continuous"
+                                                         << "Ungültige Angabe: --port --continuous";
     QTest::newRow("port with an equals sign")
         << "--record bit --port=ttyUSB0"
         << "Unbekannte Option für --record bit: --port=ttyUSB0";
