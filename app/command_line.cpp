@@ -63,6 +63,8 @@ const char* const kHelp =
     "  --points N            xy: endet nach N Messpunkten (1-8190, sonst 8190); ein Punkt\n"
     "                        zählt nur, wenn sich der Messwert ändert\n"
     "  --seconds S           endet spätestens nach S Sekunden (xy ohne Angabe 60)\n"
+    "  --format F            Ausgabe: table (Tabelle mit Tabulatoren, sonst), csv, oder bei\n"
+    "                        bit vcd (Value Change Dump für Logikanalyse-Programme)\n"
     "  --port PORT           misst an der Box an PORT statt mit simulierten Eingängen\n"
     "\n"
     "Optionen von --run:\n"

@@ -2,12 +2,14 @@
 // models the pages use, driven by their own timers on an event loop.
 #include "record_command.h"
 #include "bit_recorder.h"
+#include "export_formats.h"
 #include "interfacebox.h"
 #include "port_diagnosis.h"
 #include "recorder_tables.h"
 #include "xy_recorder.h"
 #include "yt_recorder.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -52,6 +54,19 @@ bool parseIndex(const QString& text, int count, int& target) {
     return true;
 }
 
+// "table", "csv", or "vcd" for the bit recorder.
+bool parseFormat(const QString& text, RecordOptions& o) {
+    if (text == QLatin1String("table"))
+        o.format = RecordOptions::Format::Table;
+    else if (text == QLatin1String("csv"))
+        o.format = RecordOptions::Format::Csv;
+    else if (text == QLatin1String("vcd") && o.kind == RecordOptions::Kind::Bit)
+        o.format = RecordOptions::Format::Vcd;
+    else
+        return false;
+    return true;
+}
+
 // A time limit in seconds, with a decimal point or comma; up to about three weeks, which
 // the millisecond timer still holds.
 bool parseSeconds(QString text, double& target) {
@@ -70,6 +85,7 @@ QString RecordUsage() {
         "        tessaro --record xy [--rate R] [--x Q] [--y Q] [--points N] [--seconds S]\n"
         "                            [--port PORT]\n"
         "        tessaro --record bit [--duration I] [--continuous] [--seconds S] [--port PORT]\n"
+        "        ... [--format table|csv] (bit auch: --format vcd)\n"
         "Alle Optionen und ihre Werte: tessaro --help");
 }
 
@@ -106,6 +122,7 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
                  return !v.isEmpty() && !v.startsWith(QLatin1Char('-'));
              }},
             {"--seconds", [&](const QString& v) { return parseSeconds(v, o.seconds); }},
+            {"--format", [&](const QString& v) { return parseFormat(v, o); }},
             {!xy ? "--duration" : "",
              [&](const QString& v) { return parseIndex(v, kDurationCount, o.duration); }},
             {yt ? "--channel" : "",
@@ -196,13 +213,25 @@ void RecordSession::startTimed() {
     if (m_options.kind == RecordOptions::Kind::Yt) {
         auto yt = std::make_unique<YtRecorder>(*m_host);
         yt->setChannel(m_options.channel);
-        m_table = [r = yt.get()] { return r->exportTable(); };
+        m_text = [this, r = yt.get()] {
+            return m_options.format == RecordOptions::Format::Csv
+                       ? YtCsv(r->samples(), r->count(), m_options.channel, m_host->countsPerVolt())
+                       : FileText(r->exportTable());
+        };
         m_timed = std::move(yt);
     } else {
         auto bit = std::make_unique<BitRecorder>(*m_host);
-        m_table = [r = bit.get()] { return r->exportTable(); };
+        m_text = [this, r = bit.get()] {
+            if (m_options.format == RecordOptions::Format::Csv)
+                return BitCsv(r->samples(), r->count());
+            if (m_options.format == RecordOptions::Format::Vcd)
+                return BitVcd(r->samples(), r->count(), r->timer()->interval(),
+                              QDateTime::currentDateTime());
+            return FileText(r->exportTable());
+        };
         m_timed = std::move(bit);
     }
+    m_count = [r = m_timed.get()] { return r->count(); };
     m_timed->setDuration(m_options.duration);
     m_timed->setContinuous(m_options.continuous);
     // A finished run is printed at once; in continuous mode the next one has already begun.
@@ -223,7 +252,12 @@ void RecordSession::startXy() {
     m_xy->setXQuantity(m_options.x);
     m_xy->setYQuantity(m_options.y);
     m_xy->setRate(m_options.rate);
-    m_table = [r = m_xy.get()] { return r->exportTable(); };
+    m_count = [r = m_xy.get()] { return r->count(); };
+    m_text = [this, r = m_xy.get()] {
+        return m_options.format == RecordOptions::Format::Csv
+                   ? XyCsv(r->points(), r->count(), m_host->countsPerVolt())
+                   : FileText(r->exportTable());
+    };
     QObject::connect(m_xy.get(), &XyRecorder::pointCounted, &m_loop, [this](int count) {
         if (count >= m_options.points) finish(0);
     });
@@ -254,17 +288,16 @@ void RecordSession::finish(int exitCode) {
         if (m_xy->recording()) m_xy->startStop();
         m_xy->timer()->stop();
     }
-    if (m_table) printTable();
+    if (m_text) printTable();
     m_loop.quit();
 }
 
-// Continuous runs are separated by one empty line; an empty table prints nothing.
+// Continuous runs are separated by one empty line; a run without samples prints nothing.
 void RecordSession::printTable() {
-    const ExportTable table = m_table();
-    if (table.isEmpty()) return;
+    if (m_count() == 0) return;
     if (m_printedTable) std::fputs("\n", m_out);
     m_printedTable = true;
-    std::fputs(FileText(table).toUtf8().constData(), m_out);
+    std::fputs(m_text().toUtf8().constData(), m_out);
     std::fflush(m_out);
 }
 

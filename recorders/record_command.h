@@ -2,8 +2,6 @@
 // event loop and prints the export table to standard output when the recording ends.
 #pragma once
 
-#include "recorder_export.h"
-
 #include <QEventLoop>
 #include <QString>
 #include <QStringList>
@@ -25,6 +23,8 @@ struct RecordOptions {
     int points = 8190;  // XY: stop after this many counted points
     double seconds = 0; // end the recording after this long; 0: no limit (XY: 60 by default)
     QString port;       // empty: no box, the inputs are simulated
+    enum class Format { Table, Csv, Vcd }; // what is printed; the VCD only for bit
+    Format format = Format::Table;
 };
 
 // Exit codes of a recording besides 0 (ended by itself or by its time limit).
@@ -68,7 +68,8 @@ private:
     std::unique_ptr<HeadlessHost> m_host;
     std::unique_ptr<TimedRecorder> m_timed;
     std::unique_ptr<XyRecorder> m_xy;
-    std::function<ExportTable()> m_table; // the current run's table
+    std::function<int()> m_count;    // the current run's counted samples
+    std::function<QString()> m_text; // and its text in the chosen format
     QEventLoop m_loop;
     QTimer m_limit;
     bool m_done = false;
