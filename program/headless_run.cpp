@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -81,18 +80,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 // Connects as the connect button does; the run goes on in simulation when no box answers.
 void connectPort(const std::string& port) {
     using namespace interfacebox;
-    const int handle = OpenSerialPortFromSettings(port);
-    const int openErrno = errno;
-    FlushSerialInput();
-    ReadDigitalInputs();
-    std::string message = " Keine Verbindung.";
-    if (handle != 0 && IsConnected())
-        message = " Hardware an " + port + " verhält sich wie ein " + IdentifyDevice();
-    else if (handle != 0)
-        message = " Hardware an " + port + " nicht erkannt, nur Simulationswerte.";
-    printLine(stderr, message);
-    if (handle == 0) printLine(stderr, PortOpenFailureText(port, openErrno));
-    if (!IsConnected()) CloseSerialPort();
+    const ConnectResult result = ConnectBox(port, serialSettings());
+    printLine(stderr, result.status);
+    if (!result.opened) printLine(stderr, PortOpenFailureText(port, result.openErrno));
 }
 
 // SIGINT and SIGTERM end the run through the event loop: the handler only writes the signal
@@ -144,8 +134,8 @@ int runProgram(const Options& options) {
         return 2;
     }
     if (loaded.status == LoadStatus::Rejected) {
-        printLine(stderr, "Keine Programmdatei: \"" + options.file +
-                              "\" (die erste Zeile beginnt nicht mit \"[Do\").");
+        printLine(stderr,
+                  RejectedFileText(QString::fromLocal8Bit(options.file.c_str())).toStdString());
         return 2;
     }
     interfacebox::LoadHardwareSettings();

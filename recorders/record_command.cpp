@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -169,31 +168,18 @@ RecordSession::~RecordSession() = default;
 // Connects as the connect button does; false when no box answers on the port.
 bool RecordSession::connectBox() {
     using namespace interfacebox;
-    const QString& port = m_options.port;
-    LoadHardwareSettings();
-    const int handle = OpenSerialPortFromSettings(port.toStdString());
-    const int openErrno = errno;
-    FlushSerialInput();
-    ReadDigitalInputs();
-    if (handle != 0 && IsConnected()) {
-        m_host->setStatusText(QStringLiteral(" Hardware an ") + port +
-                              QStringLiteral(" verhält sich wie ein ") +
-                              QString::fromStdString(IdentifyDevice()));
-        return true;
-    }
-    m_host->setStatusText(handle == 0
-                              ? QStringLiteral(" Keine Verbindung.")
-                              : QStringLiteral(" Hardware an ") + port +
-                                    QStringLiteral(" nicht erkannt, nur Simulationswerte."));
-    if (handle == 0)
-        m_host->printLine(
-            QString::fromStdString(PortOpenFailureText(port.toStdString(), openErrno)));
-    CloseSerialPort();
-    return false;
+    const std::string port = m_options.port.toStdString();
+    const ConnectResult result = ConnectBox(port, serialSettings());
+    m_host->setStatusText(QString::fromStdString(result.status));
+    if (!result.opened)
+        m_host->printLine(QString::fromStdString(PortOpenFailureText(port, result.openErrno)));
+    return result.answered;
 }
 
 int RecordSession::exec() {
     if (m_done) return m_exitCode;
+    // The settings file (I2C chips, display, serial line) counts with or without a port.
+    interfacebox::LoadHardwareSettings();
     if (!m_options.port.isEmpty() && !connectBox()) {
         interfacebox::ShutdownHardware();
         return kRecordNoBox;
@@ -205,7 +191,7 @@ int RecordSession::exec() {
     else
         startTimed();
     if (!m_done) m_loop.exec();
-    if (!m_options.port.isEmpty()) interfacebox::ShutdownHardware();
+    interfacebox::ShutdownHardware();
     return m_exitCode;
 }
 

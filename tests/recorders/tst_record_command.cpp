@@ -1,6 +1,8 @@
 // The headless recording command: option parsing, short runs on the simulation printed as
 // export tables, as CSV or (bit) as a Value Change Dump, the time limit, continuous runs
-// apart, and a recording stopped early.
+// apart, a recording stopped early, and the settings file, which counts without a port too.
+#include "device_layer_reset.h"
+#include "fake_i2c_bus.h"
 #include "record_command.h"
 
 #include <QtTest>
@@ -16,6 +18,7 @@ private slots:
     void bitRunPrintsPatterns();
     void continuousRunsAreSeparated();
     void stoppedEarlyPrintsWhatItHas();
+    void settingsFileChoosesTheChips();
     void formatOption_data();
     void formatOption();
     void csvAndVcdOutput();
@@ -222,6 +225,30 @@ void TstRecordCommand::stoppedEarlyPrintsWhatItHas() {
     // 500 ms at 20 ms per sample, not the 500 samples of the whole run.
     QVERIFY2(!rows.isEmpty() && rows.size() <= 30, qPrintable(table));
     QCOMPARE(status, QStringLiteral(" Bit-Schreiber gestartet\n Bit-Schreiber beendet\n"));
+}
+
+void TstRecordCommand::settingsFileChoosesTheChips() {
+    // The converter the settings file names, on the bus it names, gives the inputs.
+    QTemporaryDir dir;
+    const QString startDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QFile ini(QStringLiteral("tessaro.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Hard]\ni2cBUS=/dev/i2c-7\ni2cadc=74\n");
+    ini.close();
+    auto bus = std::make_unique<fakes::FakeI2cBus>("/dev/i2c-7");
+    bus->attach<fakes::Pcf8591Model>(74).readBytes = {51, 0, 0, 102}; // B 1 V, A 2 V
+    interfacebox::SetI2cBus(std::move(bus));
+    RecordOptions o;
+    o.duration = 0;
+    o.channel = 2; // A and B
+    QString status;
+    const QStringList rows = record(o, status);
+    QDir::setCurrent(startDir);
+    fakes::ResetDeviceLayer();
+    QVERIFY2(rows.size() > 10, qPrintable(rows.join(QLatin1Char('|'))));
+    for (const QString& r : rows)
+        QVERIFY2(r.endsWith(QStringLiteral("\t2,00\t1,00")), qPrintable(r));
 }
 
 void TstRecordCommand::formatOption_data() {
