@@ -1,19 +1,90 @@
-// Headless modes: each parses its own options and runs through the same logic as the window.
+// Command line: help, version, the headless modes (each parses its own options and runs
+// through the same logic as the window) and the window's own options.
 #include "command_line.h"
 #include "clock.h"
 #include "firmware_upload.h"
 #include "headless_run.h"
 #include "interfacebox.h"
+#include "ltessaro1.h"
+#include "port_diagnosis.h"
 #include "record_command.h"
+#include "stop_signals.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+
+#ifndef TESSARO_VERSION
+#error "TESSARO_VERSION must carry the project version"
+#endif
 
 using namespace interfacebox;
 
 namespace {
+const char* const kHelp =
+    "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n"
+    "        tessaro --list-ports | --probe PORT | --upload-firmware PORT\n"
+    "        tessaro --record yt|xy|bit [OPTIONEN]\n"
+    "        tessaro --run DATEI.tqx [--port PORT] [--delay P]\n"
+    "        tessaro --help | --version\n"
+    "\n"
+    "Ohne Betriebsart öffnet Tessaro das Fenster:\n"
+    "  DATEI.tqx             lädt diese Programmdatei beim Start\n"
+    "  --port PORT           nimmt PORT in die Liste der Schnittstellen auf (auch ein\n"
+    "                        Pseudo-Terminal wie pts/5) und wählt ihn aus\n"
+    "  --connect             verbindet beim Start mit PORT wie \"Seriell verbinden\"\n"
+    "\n"
+    "Betriebsarten ohne Fenster:\n"
+    "  --list-ports          gibt die seriellen Schnittstellen aus, eine je Zeile\n"
+    "  --probe PORT          verbindet wie \"Seriell verbinden\", gibt den Statustext und eine\n"
+    "                        Zeile mit A, B (roh und in Volt) und dem Eingangsbyte aus\n"
+    "  --upload-firmware PORT  richtet einen Arduino Uno an PORT als Interface ein\n"
+    "  --record yt           TY-Schreiber: A und B über die Zeit\n"
+    "  --record xy           XY-Schreiber: eine Größe über einer anderen\n"
+    "  --record bit          Bit-Schreiber: die acht Digitaleingänge über die Zeit\n"
+    "  --run DATEI.tqx       führt eine Programmdatei aus: Ausgaben auf stdout,\n"
+    "                        Statustexte auf stderr\n"
+    "  --help                zeigt diesen Text\n"
+    "  --version             gibt die Version aus\n"
+    "\n"
+    "Optionen von --record (die Tabelle kommt auf stdout, Statustexte auf stderr):\n"
+    "  --duration I          yt, bit: Dauer eines Laufs, Eintrag 0-22 der Liste\n"
+    "                        (0 = 1 s, 3 = 10 s, 7 = 60 s, 14 = 60 min, 22 = 24 h; sonst 3)\n"
+    "  --channel C           yt: 0 A, 1 B, 2 A und B, 3 A-B, 4 B-A, 5 A+B, 6 A*B (sonst 0)\n"
+    "  --continuous          yt, bit: ein Lauf nach dem anderen, Tabellen durch eine\n"
+    "                        Leerzeile getrennt\n"
+    "  --rate R              xy: Messfolge 0 Sehr Schnell (10 ms), 1 Schnell (100 ms),\n"
+    "                        2 Mittel (1 s), 3 Langsam (5 s), 4 Sehr Langsam (60 s); sonst 2\n"
+    "  --x Q, --y Q          xy: Größen 0 A, 1 B, 2 A-B, 3 B-A, 4 A+B (sonst 0 und 1)\n"
+    "  --points N            xy: endet nach N Messpunkten (1-8190, sonst 8190); ein Punkt\n"
+    "                        zählt nur, wenn sich der Messwert ändert\n"
+    "  --seconds S           endet spätestens nach S Sekunden (xy ohne Angabe 60)\n"
+    "  --format F            Ausgabe: table (Tabelle mit Tabulatoren, sonst), csv, oder bei\n"
+    "                        bit vcd (Value Change Dump für Logikanalyse-Programme)\n"
+    "  --port PORT           misst an der Box an PORT statt mit simulierten Eingängen\n"
+    "\n"
+    "Optionen von --run:\n"
+    "  --port PORT           verbindet vor dem Start mit der Box an PORT\n"
+    "  --delay P             Takt 0-7: 1, 10, 20, 50, 100, 200, 500, 1000 ms je Zeile (sonst 5)\n"
+    "\n"
+    "PORT ist ein Gerätename ohne /dev/, z. B. ttyUSB0, ttyACM0 oder pts/5.\n"
+    "Strg+C (SIGINT) oder SIGTERM beenden --record und --run sauber: was bis dahin\n"
+    "aufgezeichnet ist, wird ausgegeben.\n"
+    "\n"
+    "Rückgabewerte: 0 erfolgreich; 1 keine Box, Datei- oder Übertragungsfehler;\n"
+    "2 falscher Aufruf; 3 Box während der Aufzeichnung verloren; 130 nach SIGINT,\n"
+    "143 nach SIGTERM.\n";
+
+const char* const kHint = "Alle Betriebsarten und Optionen: tessaro --help\n";
+
+int badCall(const std::string& problem, const char* usage) {
+    std::fprintf(stderr, "%s\n%s%s", problem.c_str(), usage, kHint);
+    return kExitBadCall;
+}
+
 int listPorts() {
     const std::string names = ListSerialPorts();
     std::size_t start = 0;
@@ -32,6 +103,8 @@ bool probeOnce(const std::string& port, bool quiet) {
     const ConnectResult result = ConnectBox(port, serialSettings());
     if (!result.answered) {
         if (!quiet) std::printf("%s\n", result.status.c_str());
+        if (!quiet && !result.opened)
+            std::fprintf(stderr, "%s\n", PortOpenFailureText(port, result.openErrno).c_str());
         return false;
     }
     std::printf("%s\n", result.status.c_str());
@@ -65,27 +138,112 @@ int uploadFirmware(int argc, char** argv) {
     ShutdownHardware();
     return code;
 }
+
+// A recording; SIGINT and SIGTERM end it with the table so far and the exit code 128 + signal,
+// as "--run" does.
+int record(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const std::optional<RecordOptions> options = ParseRecordOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return kExitBadCall;
+    }
+    std::unique_ptr<QCoreApplication> app;
+    int appArgc = 1;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, argv);
+    RecordSession session(*options, stdout, stderr);
+    StopSignals stopSignals([&session](int signo) { session.stop(128 + signo); });
+    return session.exec();
+}
+
+// Checks the window's arguments before any window exists: a Pi without a display must hear
+// about a mistyped option, not about a missing display. Single-dash arguments belong to the
+// toolkit (-platform, -style, ...).
+std::optional<int> checkWindowArguments(int argc, char** argv) {
+    const char* const usage = "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n";
+    bool port = false;
+    bool connect = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--port") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-')
+                return badCall("Wert fehlt: --port", usage);
+            port = true;
+            ++i;
+        } else if (arg == "--connect") {
+            connect = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            return badCall("Unbekannte Option: " + arg, usage);
+        }
+    }
+    if (connect && !port) return badCall("--connect braucht --port PORT", usage);
+    return std::nullopt;
+}
+
+// A mode that takes exactly one port name.
+std::optional<std::string> portArgument(int argc, char** argv, const char* usage) {
+    if (argc == 3 && argv[2][0] != '\0' && argv[2][0] != '-') return std::string(argv[2]);
+    badCall(argc < 3 ? std::string("PORT fehlt.") : std::string("Zu viele oder falsche Angaben."),
+            usage);
+    return std::nullopt;
+}
 } // namespace
 
+QString HelpText() {
+    return QString::fromUtf8(kHelp);
+}
+
 std::optional<int> RunCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
     if (argc < 2) return std::nullopt;
     const std::string mode = argv[1];
+    if (mode == "--version") {
+        if (argc > 2) return badCall("--version nimmt keine weiteren Angaben.", "");
+        std::printf("Tessaro %s\n", TESSARO_VERSION);
+        return 0;
+    }
     if (auto code = RunProgramCommandLine(argc, argv)) return code;
-    if (mode == "--record") return RunRecordCommand(argc, argv);
-    if (mode == "--list-ports") return listPorts();
+    if (mode == "--record") return record(argc, argv);
+    if (mode == "--list-ports") {
+        if (argc > 2) return badCall("--list-ports nimmt keine weiteren Angaben.", "");
+        return listPorts();
+    }
     if (mode == "--upload-firmware") {
-        if (argc < 3) {
-            std::fprintf(stderr, "Aufruf: tessaro --upload-firmware PORT\n");
-            return 2;
-        }
-        return uploadFirmware(argc, argv);
+        const auto port = portArgument(argc, argv, "Aufruf: tessaro --upload-firmware PORT\n");
+        return port ? uploadFirmware(argc, argv) : kExitBadCall;
     }
     if (mode == "--probe") {
-        if (argc < 3) {
-            std::fprintf(stderr, "Aufruf: tessaro --probe PORT\n");
-            return 2;
-        }
-        return probe(argv[2]);
+        const auto port = portArgument(argc, argv, "Aufruf: tessaro --probe PORT\n");
+        return port ? probe(*port) : kExitBadCall;
     }
-    return std::nullopt;
+    return checkWindowArguments(argc, argv);
+}
+
+WindowOptions ParseWindowOptions(const QStringList& arguments) {
+    WindowOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (arg == QLatin1String("--port") && i + 1 < arguments.size())
+            options.port = arguments[++i];
+        else if (arg == QLatin1String("--connect"))
+            options.connect = true;
+        else
+            options.arguments << arg;
+    }
+    return options;
+}
+
+void ApplyWindowOptions(TForm1& window, const WindowOptions& options) {
+    if (options.port.isEmpty()) return;
+    window.overview->AddPort(options.port);
+    if (options.connect)
+        QTimer::singleShot(0, window.overview, [&window] { window.overview->Button1Click(); });
 }

@@ -1,7 +1,32 @@
-// The command-line modes that run without a window (probe, port list, recordings, programs).
+// The command line: help and version, the modes that run without a window (probe, port list,
+// recordings, programs, firmware upload), and the window's own options.
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <optional>
 
-// Returns the exit code when argv named a headless mode, nothing when the window should open.
+class TForm1;
+
+// Exit codes of the command line besides 0 and the modes' own 1 and 3.
+constexpr int kExitBadCall = 2;
+
+// Returns the exit code when argv named a headless mode, help, version or a bad call;
+// nothing when the window should open.
 std::optional<int> RunCommandLine(int argc, char** argv);
+
+// The German usage text of --help.
+QString HelpText();
+
+struct WindowOptions {
+    QStringList arguments; // the program name and the program file for the window
+    QString port;          // --port: added to the port list and selected
+    bool connect = false;  // --connect: connected at start as "Seriell verbinden" does
+};
+
+// Takes the window's own options out of the arguments the toolkit left.
+WindowOptions ParseWindowOptions(const QStringList& arguments);
+
+// Adds the port of --port to the window's port list and selects it; with --connect, connects
+// to it as soon as the event loop runs.
+void ApplyWindowOptions(TForm1& window, const WindowOptions& options);

@@ -3,9 +3,11 @@
 #include "colors.h"
 #include "interfacebox.h"
 #include "overview_page.h"
+#include "port_diagnosis.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 
 using namespace interfacebox;
 
@@ -90,6 +92,10 @@ void OverviewPage::Button1Click() {
         });
     if (waiting) QApplication::restoreOverrideCursor();
     if (showStatus) showStatus(QString::fromStdString(result.status));
+    // The status bar keeps its short text; the terminal that started the window learns why.
+    if (!result.opened)
+        std::fprintf(stderr, "%s\n",
+                     PortOpenFailureText(port.toStdString(), result.openErrno).c_str());
     TrackBarDACChange();
     if (result.answered) WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
     CheckBoxNeedle->setChecked(result.answered);
@@ -122,6 +128,8 @@ void OverviewPage::Button2Click() {
     const QString names = QString::fromStdString(ListSerialPorts());
     ListBox2->clear();
     if (!names.isEmpty()) ListBox2->addItems(names.split(QLatin1Char(',')));
+    for (const QString& port : m_addedPorts)
+        if (ListBox2->findItems(port, Qt::MatchExactly).isEmpty()) ListBox2->addItem(port);
     const int b = ListBoxCOM->count();
     const int c = ListBox2->count();
     if (b != c) {
@@ -130,6 +138,14 @@ void OverviewPage::Button2Click() {
             ListBoxCOM->addItem(ListBox2->item(i)->text());
     }
     if ((b == 0 || b != c) && c > 0) ListBoxCOM->setCurrentRow(0);
+}
+
+void OverviewPage::AddPort(const QString& port) {
+    if (!m_addedPorts.contains(port)) m_addedPorts << port;
+    // The list is complete first, so that the next refresh keeps the selection.
+    Button2Click();
+    const QList<QListWidgetItem*> items = ListBoxCOM->findItems(port, Qt::MatchExactly);
+    if (!items.isEmpty()) ListBoxCOM->setCurrentItem(items.first());
 }
 
 void OverviewPage::ListBox1SelectionChange() {

@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
         icon.addFile(QStringLiteral(":/icons/%1/tessaro.png").arg(size));
     QApplication::setWindowIcon(icon);
     InstallGermanQtTexts();
-    TForm1 window(QApplication::arguments());
+    const WindowOptions options = ParseWindowOptions(QApplication::arguments());
+    TForm1 window(options.arguments);
     window.show();
+    ApplyWindowOptions(window, options);
     return app.exec();
 }

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QStringList>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -36,6 +37,9 @@ public:
     void AnalClick();
     void ApplyPollRule(bool onOverviewPage); // page-change rule 1
     double CountsPerVolt() const { return m_countsPerVolt; }
+    // A port named on the command line (a pseudo-terminal, too): kept in the port list
+    // through every refresh and selected now.
+    void AddPort(const QString& port);
 
     // Hooks the window sets: status bar text, and what the range switch changes elsewhere.
     std::function<void(const QString&)> showStatus;
@@ -81,6 +85,7 @@ private:
     void ListBox1SelectionChange();
     void setToggleCaptionColour(QPushButton* toggle);
     bool m_onOverviewPage = true;
+    QStringList m_addedPorts;
     double m_countsPerVolt = 51.0;
 };
 

@@ -3,6 +3,7 @@
 #include "headless_run.h"
 
 #include "interfacebox.h"
+#include "port_diagnosis.h"
 #include "program_file.h"
 #include "program_run.h"
 
@@ -79,7 +80,9 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 // Connects as the connect button does; the run goes on in simulation when no box answers.
 void connectPort(const std::string& port) {
     using namespace interfacebox;
-    printLine(stderr, ConnectBox(port, serialSettings()).status);
+    const ConnectResult result = ConnectBox(port, serialSettings());
+    printLine(stderr, result.status);
+    if (!result.opened) printLine(stderr, PortOpenFailureText(port, result.openErrno));
 }
 
 // SIGINT and SIGTERM end the run through the event loop: the handler only writes the signal

@@ -4,32 +4,35 @@
 #include "bit_recorder.h"
 #include "export_formats.h"
 #include "interfacebox.h"
+#include "port_diagnosis.h"
 #include "recorder_tables.h"
 #include "xy_recorder.h"
 #include "yt_recorder.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <functional>
-#include <memory>
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
 
-namespace {
-QString usage() {
-    return QStringLiteral(
-        "Aufruf: tessaro --record yt --duration I --channel C [--port PORT] [--continuous]\n"
-        "        tessaro --record xy --rate R --x Q --y Q [--port PORT] [--points N]\n"
-        "        tessaro --record bit --duration I [--port PORT] [--continuous]\n"
-        "        ... [--format table|csv] (bit auch: --format vcd)");
-}
-
+// The status bar of the window is standard error here. A text is printed only when it
+// differs from the one before, as the status bar shows no change either: a steady XY
+// recording would otherwise repeat its remaining points at every tick.
 class HeadlessHost : public RecorderHost {
 public:
-    explicit HeadlessHost(std::FILE* err) : m_err(err) {}
+    HeadlessHost(std::FILE* err, std::function<void()> boxLost)
+        : m_err(err), m_boxLost(std::move(boxLost)) {}
     void NoHardClick() override {
         interfacebox::CloseSerialPort();
         setStatusText(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+        if (m_boxLost) m_boxLost();
     }
     void setStatusText(const QString& text) override {
+        if (text == m_last) return;
+        m_last = text;
+        printLine(text);
+    }
+    void printLine(const QString& text) {
         std::fprintf(m_err, "%s\n", text.toUtf8().constData());
         std::fflush(m_err);
     }
@@ -37,61 +40,17 @@ public:
 
 private:
     std::FILE* m_err;
+    std::function<void()> m_boxLost;
+    QString m_last;
 };
 
-void printText(std::FILE* out, const QString& text) {
-    std::fputs(text.toUtf8().constData(), out);
-    std::fflush(out);
-}
-
-// Connects as the connect button does; false when no box answers on the port.
-bool connectBox(const QString& port, RecorderHost& host) {
-    using namespace interfacebox;
-    const ConnectResult result = ConnectBox(port.toStdString(), serialSettings());
-    host.setStatusText(QString::fromStdString(result.status));
-    return result.answered;
-}
-
-int recordTimed(TimedRecorder& recorder, const RecordOptions& o, std::FILE* out,
-                const std::function<QString()>& text) {
-    QEventLoop loop;
-    recorder.setDuration(o.duration);
-    recorder.setContinuous(o.continuous);
-    QObject::connect(&recorder, &TimedRecorder::runFinished, &loop, [&] {
-        printText(out, text());
-        if (!o.continuous) loop.quit();
-    });
-    recorder.startStop();
-    loop.exec();
-    return 0;
-}
-
-// The XY recording runs as if its page were shown (timer on) until N points count or the
-// point limit ends it.
-int recordXy(RecorderHost& host, const RecordOptions& o, std::FILE* out) {
-    QEventLoop loop;
-    XyRecorder recorder(host);
-    recorder.setXQuantity(o.x);
-    recorder.setYQuantity(o.y);
-    recorder.setRate(o.rate);
-    auto finish = [&] {
-        recorder.timer()->stop();
-        printText(out, o.format == RecordOptions::Format::Csv
-                           ? XyCsv(recorder.points(), recorder.count(), host.countsPerVolt())
-                           : FileText(recorder.exportTable()));
-        loop.quit();
-    };
-    QObject::connect(&recorder, &XyRecorder::pointCounted, &loop, [&](int count) {
-        if (count >= o.points && recorder.recording()) {
-            recorder.startStop();
-            finish();
-        }
-    });
-    QObject::connect(&recorder, &XyRecorder::recordingEnded, &loop, finish);
-    recorder.timer()->start();
-    recorder.startStop();
-    if (recorder.recording()) loop.exec();
-    return 0;
+namespace {
+bool parseIndex(const QString& text, int count, int& target) {
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < 0 || v >= count) return false;
+    target = v;
+    return true;
 }
 
 // "table", "csv", or "vcd" for the bit recorder.
@@ -107,19 +66,36 @@ bool parseFormat(const QString& text, RecordOptions& o) {
     return true;
 }
 
-bool parseIndex(const QString& text, int count, int& target) {
+// A time limit in seconds, with a decimal point or comma; up to about three weeks, which
+// the millisecond timer still holds.
+bool parseSeconds(QString text, double& target) {
     bool ok = false;
-    const int v = text.toInt(&ok);
-    if (!ok || v < 0 || v >= count) return false;
+    const double v = text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !(v >= 0.001) || v > 2000000.0) return false;
     target = v;
     return true;
 }
 } // namespace
 
+QString RecordUsage() {
+    return QStringLiteral(
+        "Aufruf: tessaro --record yt [--duration I] [--channel C] [--continuous] [--seconds S]\n"
+        "                            [--port PORT]\n"
+        "        tessaro --record xy [--rate R] [--x Q] [--y Q] [--points N] [--seconds S]\n"
+        "                            [--port PORT]\n"
+        "        tessaro --record bit [--duration I] [--continuous] [--seconds S] [--port PORT]\n"
+        "        ... [--format table|csv] (bit auch: --format vcd)\n"
+        "Alle Optionen und ihre Werte: tessaro --help");
+}
+
 std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString& error) {
     RecordOptions o;
-    error = usage();
-    if (args.size() < 2 || args[0] != QLatin1String("--record")) return std::nullopt;
+    auto fail = [&](const QString& problem) {
+        error = problem + QLatin1Char('\n') + RecordUsage();
+        return std::nullopt;
+    };
+    if (args.size() < 2 || args[0] != QLatin1String("--record"))
+        return fail(QStringLiteral("Welcher Schreiber? yt, xy oder bit fehlt."));
     const QString kind = args[1];
     if (kind == QLatin1String("yt"))
         o.kind = RecordOptions::Kind::Yt;
@@ -128,89 +104,189 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
     else if (kind == QLatin1String("bit"))
         o.kind = RecordOptions::Kind::Bit;
     else
-        return std::nullopt;
+        return fail(QStringLiteral("Unbekannter Schreiber: %1 (yt, xy oder bit)").arg(kind));
     const bool xy = o.kind == RecordOptions::Kind::Xy;
+    const bool yt = o.kind == RecordOptions::Kind::Yt;
     for (qsizetype i = 2; i < args.size(); ++i) {
         const QString& name = args[i];
         if (name == QLatin1String("--continuous") && !xy) {
             o.continuous = true;
             continue;
         }
-        if (i + 1 >= args.size()) return std::nullopt;
-        const QString value = args[++i];
-        bool ok = false;
-        if (name == QLatin1String("--port")) {
-            o.port = value;
-            ok = !value.isEmpty();
-        } else if (name == QLatin1String("--duration") && !xy)
-            ok = parseIndex(value, kDurationCount, o.duration);
-        else if (name == QLatin1String("--channel") && o.kind == RecordOptions::Kind::Yt)
-            ok = parseIndex(value, kYtChannelCount, o.channel);
-        else if (name == QLatin1String("--rate") && xy)
-            ok = parseIndex(value, kXyRateCount, o.rate);
-        else if (name == QLatin1String("--x") && xy)
-            ok = parseIndex(value, kXyQuantityCount, o.x);
-        else if (name == QLatin1String("--y") && xy)
-            ok = parseIndex(value, kXyQuantityCount, o.y);
-        else if (name == QLatin1String("--points") && xy)
-            ok = parseIndex(value, 8191, o.points) && o.points > 0;
-        else if (name == QLatin1String("--format"))
-            ok = parseFormat(value, o);
-        if (!ok) {
-            error = QStringLiteral("Ungültige Angabe: %1 %2\n").arg(name, value) + usage();
-            return std::nullopt;
-        }
+        // Each option of this recorder with the parser of its value.
+        const std::pair<const char*, std::function<bool(const QString&)>> options[] = {
+            {"--port",
+             [&](const QString& v) {
+                 o.port = v;
+                 return !v.isEmpty() && !v.startsWith(QLatin1Char('-'));
+             }},
+            {"--seconds", [&](const QString& v) { return parseSeconds(v, o.seconds); }},
+            {"--format", [&](const QString& v) { return parseFormat(v, o); }},
+            {!xy ? "--duration" : "",
+             [&](const QString& v) { return parseIndex(v, kDurationCount, o.duration); }},
+            {yt ? "--channel" : "",
+             [&](const QString& v) { return parseIndex(v, kYtChannelCount, o.channel); }},
+            {xy ? "--rate" : "",
+             [&](const QString& v) { return parseIndex(v, kXyRateCount, o.rate); }},
+            {xy ? "--x" : "",
+             [&](const QString& v) { return parseIndex(v, kXyQuantityCount, o.x); }},
+            {xy ? "--y" : "",
+             [&](const QString& v) { return parseIndex(v, kXyQuantityCount, o.y); }},
+            {xy ? "--points" : "",
+             [&](const QString& v) {
+                 return parseIndex(v, XyRecorder::kPointLimit, o.points) && o.points > 0;
+             }},
+        };
+        const auto option = std::find_if(std::begin(options), std::end(options), [&](auto& e) {
+            return *e.first && name == QLatin1String(e.first);
+        });
+        if (option == std::end(options))
+            return fail(QStringLiteral("Unbekannte Option für --record %1: %2").arg(kind, name));
+        if (i + 1 >= args.size()) return fail(QStringLiteral("Wert fehlt: %1").arg(name));
+        const QString& value = args[++i];
+        if (!option->second(value))
+            return fail(QStringLiteral("Ungültige Angabe: %1 %2").arg(name, value));
     }
+    // A steady input adds no XY point, so without a limit the recording would never end.
+    if (xy && o.seconds == 0) o.seconds = 60;
     error.clear();
     return o;
 }
 
-int RunRecording(const RecordOptions& o, std::FILE* out, std::FILE* err) {
-    HeadlessHost host(err);
-    // The settings file (I2C chips, display, serial line) counts with or without a port.
-    interfacebox::LoadHardwareSettings();
-    if (!o.port.isEmpty() && !connectBox(o.port, host)) {
-        interfacebox::ShutdownHardware();
-        return 1;
-    }
-    int code = 0;
-    if (o.kind == RecordOptions::Kind::Yt) {
-        YtRecorder recorder(host);
-        recorder.setChannel(o.channel);
-        code = recordTimed(recorder, o, out, [&] {
-            return o.format == RecordOptions::Format::Csv
-                       ? YtCsv(recorder.samples(), recorder.count(), o.channel,
-                               host.countsPerVolt())
-                       : FileText(recorder.exportTable());
-        });
-    } else if (o.kind == RecordOptions::Kind::Bit) {
-        BitRecorder recorder(host);
-        code = recordTimed(recorder, o, out, [&] {
-            if (o.format == RecordOptions::Format::Csv)
-                return BitCsv(recorder.samples(), recorder.count());
-            if (o.format == RecordOptions::Format::Vcd)
-                return BitVcd(recorder.samples(), recorder.count(), recorder.timer()->interval(),
-                              QDateTime::currentDateTime());
-            return FileText(recorder.exportTable());
-        });
-    } else {
-        code = recordXy(host, o, out);
-    }
-    interfacebox::ShutdownHardware();
-    return code;
+RecordSession::RecordSession(const RecordOptions& options, std::FILE* out, std::FILE* err)
+    : m_options(options), m_out(out), m_err(err) {
+    std::function<void()> lost;
+    if (!options.port.isEmpty()) lost = [this] { boxLost(); };
+    m_host = std::make_unique<HeadlessHost>(err, std::move(lost));
+    m_limit.setSingleShot(true);
+    m_limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_limit, &QTimer::timeout, &m_loop, [this] { finish(0); });
 }
 
-int RunRecordCommand(int argc, char** argv) {
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    QString error;
-    const std::optional<RecordOptions> options = ParseRecordOptions(args, error);
-    if (!options) {
-        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
-        return 2;
+RecordSession::~RecordSession() = default;
+
+// Connects as the connect button does; false when no box answers on the port.
+bool RecordSession::connectBox() {
+    using namespace interfacebox;
+    const std::string port = m_options.port.toStdString();
+    const ConnectResult result = ConnectBox(port, serialSettings());
+    m_host->setStatusText(QString::fromStdString(result.status));
+    if (!result.opened)
+        m_host->printLine(QString::fromStdString(PortOpenFailureText(port, result.openErrno)));
+    return result.answered;
+}
+
+int RecordSession::exec() {
+    if (m_done) return m_exitCode;
+    // The settings file (I2C chips, display, serial line) counts with or without a port.
+    interfacebox::LoadHardwareSettings();
+    if (!m_options.port.isEmpty() && !connectBox()) {
+        interfacebox::ShutdownHardware();
+        return kRecordNoBox;
     }
-    return RunRecording(*options, stdout, stderr);
+    if (m_options.seconds > 0)
+        m_limit.start(static_cast<int>(std::lround(m_options.seconds * 1000)));
+    if (m_options.kind == RecordOptions::Kind::Xy)
+        startXy();
+    else
+        startTimed();
+    if (!m_done) m_loop.exec();
+    interfacebox::ShutdownHardware();
+    return m_exitCode;
+}
+
+void RecordSession::startTimed() {
+    if (m_options.kind == RecordOptions::Kind::Yt) {
+        auto yt = std::make_unique<YtRecorder>(*m_host);
+        yt->setChannel(m_options.channel);
+        m_text = [this, r = yt.get()] {
+            return m_options.format == RecordOptions::Format::Csv
+                       ? YtCsv(r->samples(), r->count(), m_options.channel, m_host->countsPerVolt())
+                       : FileText(r->exportTable());
+        };
+        m_timed = std::move(yt);
+    } else {
+        auto bit = std::make_unique<BitRecorder>(*m_host);
+        m_text = [this, r = bit.get()] {
+            if (m_options.format == RecordOptions::Format::Csv)
+                return BitCsv(r->samples(), r->count());
+            if (m_options.format == RecordOptions::Format::Vcd)
+                return BitVcd(r->samples(), r->count(), r->timer()->interval(),
+                              QDateTime::currentDateTime());
+            return FileText(r->exportTable());
+        };
+        m_timed = std::move(bit);
+    }
+    m_count = [r = m_timed.get()] { return r->count(); };
+    m_timed->setDuration(m_options.duration);
+    m_timed->setContinuous(m_options.continuous);
+    // A finished run is printed at once; in continuous mode the next one has already begun.
+    QObject::connect(m_timed.get(), &TimedRecorder::runFinished, &m_loop, [this] {
+        printTable();
+        if (m_options.continuous) return;
+        m_done = true;
+        m_limit.stop();
+        m_loop.quit();
+    });
+    m_timed->startStop();
+}
+
+// The XY recording runs as if its page were shown (timer on) until N points count, the
+// point limit or the time limit ends it.
+void RecordSession::startXy() {
+    m_xy = std::make_unique<XyRecorder>(*m_host);
+    m_xy->setXQuantity(m_options.x);
+    m_xy->setYQuantity(m_options.y);
+    m_xy->setRate(m_options.rate);
+    m_count = [r = m_xy.get()] { return r->count(); };
+    m_text = [this, r = m_xy.get()] {
+        return m_options.format == RecordOptions::Format::Csv
+                   ? XyCsv(r->points(), r->count(), m_host->countsPerVolt())
+                   : FileText(r->exportTable());
+    };
+    QObject::connect(m_xy.get(), &XyRecorder::pointCounted, &m_loop, [this](int count) {
+        if (count >= m_options.points) finish(0);
+    });
+    QObject::connect(m_xy.get(), &XyRecorder::recordingEnded, &m_loop, [this] { finish(0); });
+    m_xy->timer()->start();
+    m_xy->startStop();
+}
+
+// The tick that met the dead box has stored nothing; no later tick may read the simulation
+// in its place. The recording ends once that tick has returned.
+void RecordSession::boxLost() {
+    if (m_timed) m_timed->timer()->stop();
+    if (m_xy) m_xy->timer()->stop();
+    QTimer::singleShot(0, &m_loop, [this] { finish(kRecordBoxLost); });
+}
+
+void RecordSession::stop(int exitCode) {
+    finish(exitCode);
+}
+
+void RecordSession::finish(int exitCode) {
+    if (m_done) return;
+    m_done = true;
+    m_exitCode = exitCode;
+    m_limit.stop();
+    if (m_timed && m_timed->running()) m_timed->startStop();
+    if (m_xy) {
+        if (m_xy->recording()) m_xy->startStop();
+        m_xy->timer()->stop();
+    }
+    if (m_text) printTable();
+    m_loop.quit();
+}
+
+// Continuous runs are separated by one empty line; a run without samples prints nothing.
+void RecordSession::printTable() {
+    if (m_count() == 0) return;
+    if (m_printedTable) std::fputs("\n", m_out);
+    m_printedTable = true;
+    std::fputs(m_text().toUtf8().constData(), m_out);
+    std::fflush(m_out);
+}
+
+int RunRecording(const RecordOptions& options, std::FILE* out, std::FILE* err) {
+    return RecordSession(options, out, err).exec();
 }

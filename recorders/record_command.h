@@ -2,9 +2,13 @@
 // event loop and prints the export table to standard output when the recording ends.
 #pragma once
 
+#include <QEventLoop>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 
 struct RecordOptions {
@@ -16,19 +20,62 @@ struct RecordOptions {
     int rate = 2; // XY: index of the rate list
     int x = 0;    // XY: quantities
     int y = 1;
-    int points = 8190;                     // XY: stop after this many counted points
-    QString port;                          // empty: no box, the inputs are simulated
+    int points = 8190;  // XY: stop after this many counted points
+    double seconds = 0; // end the recording after this long; 0: no limit (XY: 60 by default)
+    QString port;       // empty: no box, the inputs are simulated
     enum class Format { Table, Csv, Vcd }; // what is printed; the VCD only for bit
     Format format = Format::Table;
 };
+
+// Exit codes of a recording besides 0 (ended by itself or by its time limit).
+constexpr int kRecordNoBox = 1;   // no box answered on the port
+constexpr int kRecordBoxLost = 3; // the box stopped answering during the recording
+
+// The synopsis of the recording modes, for the usage hint after a bad call.
+QString RecordUsage();
 
 // Parses the arguments after the program name ("--record", "yt", ...); on failure returns
 // nothing and sets `error` to the text for the user.
 std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString& error);
 
-// Runs one recording with the given options; needs a QCoreApplication. Status texts go to
-// `err`, the table to `out`. Returns the process exit code.
-int RunRecording(const RecordOptions& options, std::FILE* out, std::FILE* err);
+class HeadlessHost;
+class TimedRecorder;
+class XyRecorder;
 
-// The command-line entry: argv[1] is "--record". Creates the application object if needed.
-int RunRecordCommand(int argc, char** argv);
+// One recording: connects to the box when a port is named, records, prints the table (in
+// continuous mode one table per run, separated by one empty line) and returns the exit code.
+// Needs a QCoreApplication. Status texts go to `err`, tables to `out`.
+class RecordSession {
+public:
+    RecordSession(const RecordOptions& options, std::FILE* out, std::FILE* err);
+    ~RecordSession();
+    int exec();
+    // Ends the recording now (for SIGINT and SIGTERM): the recorder stops, what it recorded
+    // so far is printed, and exec() returns `exitCode`.
+    void stop(int exitCode);
+
+private:
+    bool connectBox();
+    void startTimed();
+    void startXy();
+    void boxLost();
+    void finish(int exitCode);
+    void printTable();
+
+    RecordOptions m_options;
+    std::FILE* m_out;
+    std::FILE* m_err;
+    std::unique_ptr<HeadlessHost> m_host;
+    std::unique_ptr<TimedRecorder> m_timed;
+    std::unique_ptr<XyRecorder> m_xy;
+    std::function<int()> m_count;    // the current run's counted samples
+    std::function<QString()> m_text; // and its text in the chosen format
+    QEventLoop m_loop;
+    QTimer m_limit;
+    bool m_done = false;
+    bool m_printedTable = false;
+    int m_exitCode = 0;
+};
+
+// RecordSession(options, out, err).exec().
+int RunRecording(const RecordOptions& options, std::FILE* out, std::FILE* err);
