@@ -13,6 +13,11 @@ packages=(
   xvfb xauth
   ccache
 )
+# The fuzz build (-DTESSARO_FUZZ=ON, scripts/fuzz.sh) needs clang, its libFuzzer and
+# sanitizer runtimes, and llvm-symbolizer for readable stack traces.
+for arg in "$@"; do
+  if [ "$arg" = "-DTESSARO_FUZZ=ON" ]; then packages+=(clang libclang-rt-14-dev llvm); fi
+done
 
 missing=()
 for p in "${packages[@]}"; do
