@@ -16,8 +16,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace ib = interfacebox;
 
@@ -100,6 +102,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The box's own pace: a reading costs the program's and the box's pauses and the line.
+    std::vector<double> replyMs;
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (ib::ReadAnalogInput(1) >= 0) replyMs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(replyMs.begin(), replyMs.end());
+    const double replyMedianMs = replyMs.empty() ? 0.0 : replyMs[replyMs.size() / 2];
+
     Counts counts;
     SoakRecorderHost recorderHost(counts);
     YtRecorder yt(recorderHost);
@@ -174,10 +186,17 @@ int main(int argc, char** argv) {
     std::printf("\nran %.0f s; resident memory: %ld KiB after warm-up, %ld KiB at the end "
                 "(%+ld KiB)\n",
                 seconds, rssStart, rssEnd, rssEnd - rssStart);
-    std::printf("Y-t runs finished: %ld; samples received %ld of %ld nominal (%ld..%ld per "
-                "run, %.1f ms apart on average)\n",
-                runs, received, nominal, fewest > fastest.samples ? 0 : fewest, most,
-                received > runs ? double(runMsTotal) / double(received - runs) : 0.0);
+    // Two readings per sample: at the box's pace a run holds fewer samples than the table's.
+    const double sampleMs = std::max<double>(fastest.intervalMs(), 2 * replyMedianMs);
+    const long perRunByBox =
+        std::min<long>(fastest.samples + 1, static_cast<long>(fastest.runMs / sampleMs) + 1);
+    std::printf("Y-t runs finished: %ld; samples received %ld, expected %ld at the box's pace "
+                "(reply %.1f ms, %ld per run), %ld nominal\n",
+                runs, received, runs * perRunByBox, replyMedianMs, perRunByBox, nominal);
+    std::printf("per run %ld..%ld samples, %.1f ms apart on average (interval %d ms)\n",
+                fewest > fastest.samples ? 0 : fewest, most,
+                received > runs ? double(runMsTotal) / double(received - runs) : 0.0,
+                fastest.intervalMs());
     std::printf("program steps: %ld, output lines %ld\n", steps, programHost.lines);
     std::printf("reply timeouts: %d (recorder %d, program %d; reconnects %d)\n", timeouts(),
                 counts.timeouts, programHost.readingFailures, counts.reconnects);
