@@ -173,7 +173,13 @@ private slots:
 
     // "tessaro --run x.tqx | sleep 30": the reader never reads, the pipe fills and the run's
     // write waits. SIGTERM must still end the run at once.
+    void sigtermEndsARunWithBlockedOutput_data() {
+        QTest::addColumn<bool>("statusToo");
+        QTest::newRow("output blocked") << false;
+        QTest::newRow("output and status texts blocked (2>&1)") << true;
+    }
     void sigtermEndsARunWithBlockedOutput() {
+        QFETCH(bool, statusToo);
         const QString programPath = m_workDir.filePath(QStringLiteral("viel.tqx"));
         QFile program(programPath);
         QVERIFY(program.open(QIODevice::WriteOnly));
@@ -188,8 +194,11 @@ private slots:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, QFile::encodeName(errPath),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (statusToo)
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, QFile::encodeName(errPath),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(m_workDir.path()));
         const QByteArray exe = QFile::encodeName(executable());
         const QByteArray file = QFile::encodeName(programPath);
@@ -243,6 +252,7 @@ private slots:
         QVERIFY2(took < 1000, qPrintable(QStringLiteral("SIGTERM took %1 ms").arg(took)));
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 128 + SIGTERM);
+        if (statusToo) return; // the status texts were in the pipe nobody reads
         QFile err(errPath);
         QVERIFY(err.open(QIODevice::ReadOnly));
         QCOMPARE(lines(err.readAll()).last(), QStringLiteral(" Programm beendet"));
