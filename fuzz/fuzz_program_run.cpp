@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuietProgramHost host;
     Interpreter interpreter(text, host);
     // No tone tool: the toolkit beep stands in, no process is started.
-    interpreter.toneCommand.tool = QStringLiteral("no-such-tone-tool");
+    interpreter.toneCommand.tool = QStringLiteral("/no/such/tone-tool");
     interpreter.BeginRun();
     for (int step = 0; step < kMaxSteps; ++step) {
         host.ctrl = (step / 7) % 2 == 1; // "Bis Tastendruck" ends now and then

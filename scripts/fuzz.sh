@@ -21,8 +21,8 @@ fi
 mkdir -p "$build/seeds/hex"
 cp "$build/firmware/interface_firmware.hex" "$build/seeds/hex/"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:symbolize=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export ASAN_OPTIONS=abort_on_error=1:symbolize=1:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
 printf '%-22s %12s %10s  %s\n' target executions "exec/s" findings
 for t in "${targets[@]}"; do
