@@ -53,7 +53,7 @@ struct GridBuilder {
     int bottom() const { return f.top + f.height; }
 
     bool linearX() {
-        const int d = LinearTickDecimals(f.xMin, f.xStep);
+        const int d = axes.xDecimals ? *axes.xDecimals : LinearTickDecimals(f.xMin, f.xStep);
         int count = 0;
         for (double x = f.xMin; x <= f.xMax + 0.01 * f.xMax;) {
             int p = 0;
@@ -73,7 +73,7 @@ struct GridBuilder {
     }
 
     bool linearY() {
-        const int d = LinearTickDecimals(f.yMin, f.yStep);
+        const int d = axes.yDecimals ? *axes.yDecimals : LinearTickDecimals(f.yMin, f.yStep);
         const int halfW = textSize(QStringLiteral("W")).width() / 2;
         int count = 0;
         for (double y = f.yMin; y <= f.yMax + 0.01 * f.yMax;) {
@@ -320,6 +320,18 @@ void TDiagramm::setMarkerGroesse(int v) {
     if (v >= 0) m_markerGroesse = v;
 }
 
+void TDiagramm::setTickDecimals(std::optional<int> x, std::optional<int> y) {
+    if (m_axes.xDecimals == x && m_axes.yDecimals == y) return;
+    m_axes.xDecimals = x;
+    m_axes.yDecimals = y;
+    Invalidate();
+}
+
+void TDiagramm::clipToPlot(QPainter& p) const {
+    if (m_clipToPlot)
+        p.setClipRect(QRect(m_frame.left, m_frame.top, m_frame.width + 1, m_frame.height + 1));
+}
+
 void TDiagramm::Invalidate() {
     m_dirty = true;
     update();
@@ -368,7 +380,11 @@ void TDiagramm::drawSegment(QPainter& p, double x1, double y1, double x2, double
 void TDiagramm::DrawLine(double x1, double y1, double x2, double y2) {
     m_penWidth = LineWidth;
     m_penColor = m_colorLine;
-    withPainter([&](QPainter& p) { drawSegment(p, x1, y1, x2, y2); });
+    withPainter([&](QPainter& p) {
+        clipToPlot(p);
+        drawSegment(p, x1, y1, x2, y2);
+        if (m_clipToPlot) p.setClipping(false);
+    });
 }
 
 void TDiagramm::DrawPoint(double x, double y) {
@@ -377,9 +393,11 @@ void TDiagramm::DrawPoint(double x, double y) {
     if (!toPixel(MapXExact(m_frame, x), px) || !toPixel(MapYExact(m_frame, y), py)) return;
     const MarkerShape shape = ComputeMarker(m_marker, px, py, m_markerGroesse);
     withPainter([&](QPainter& p) {
+        clipToPlot(p);
         if (shape.hasCircle) p.drawEllipse(shape.circle);
         for (const QLine& l : shape.lines)
             p.drawLine(l);
+        if (m_clipToPlot) p.setClipping(false);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 enum TDiaType { XLinYLin, XLinYLog, XLogYLin, XLogYLog };
@@ -72,6 +73,9 @@ struct DiagramAxes {
     TDiaType typ = XLinYLin;
     QString captionX = QStringLiteral("X");
     QString captionY = QStringLiteral("Y");
+    // Label decimals of a linear axis; empty: derived from the range and the step.
+    std::optional<int> xDecimals;
+    std::optional<int> yDecimals;
 };
 
 struct DiagramGrid {
@@ -153,6 +157,14 @@ public:
     void setColorLine(const QColor& c) { m_colorLine = c; }
     void setMarkerGroesse(int v);
 
+    // For a zoomed view: fixed label decimals instead of the derived ones (empty: derived),
+    // and DrawLine and DrawPoint kept inside the plot area. Both are off by default.
+    void setTickDecimals(std::optional<int> x, std::optional<int> y);
+    std::optional<int> TickDecimalsX() const { return m_axes.xDecimals; }
+    std::optional<int> TickDecimalsY() const { return m_axes.yDecimals; }
+    void setClipToPlot(bool on) { m_clipToPlot = on; }
+    bool ClipToPlot() const { return m_clipToPlot; }
+
     // Called at the end of every repaint with this diagram as sender.
     std::function<void(TDiagramm*)> OnPainted;
 
@@ -186,6 +198,7 @@ protected:
 private:
     template <typename T> void setAndInvalidate(T& member, const T& value);
     void drawSegment(QPainter& p, double x1, double y1, double x2, double y2);
+    void clipToPlot(QPainter& p) const;
     template <typename Draw> void withPainter(Draw draw);
     void drawGrid(QPainter& p);
 
@@ -203,6 +216,7 @@ private:
     int m_borderBottom = 50;
     TMarkerOptions m_marker{mtRaute};
     int m_markerGroesse = 3;
+    bool m_clipToPlot = false;
 
     DiagramFrame m_frame;
     QImage m_surface;

@@ -1,7 +1,11 @@
 // The bit recorder page: each sample continues the eight traces at their old level up to its
 // time and draws an edge there for every input that changed.
 #include "bit_page.h"
+#include "recorder_readout.h"
 #include "recorder_tables.h"
+#include "recorder_view.h"
+
+#include <QDateTime>
 
 BitPage::BitPage(QWidget* tabSheet, RecorderHost& host)
     : QWidget(tabSheet), m_host(host), m_recorder(host, this) {
@@ -37,6 +41,9 @@ BitPage::BitPage(QWidget* tabSheet, RecorderHost& host)
     connect(&m_recorder, &TimedRecorder::sampleStored, this, [this](int index) {
         if (index > 0 && ddDiagram) drawLanes(index);
     });
+    connect(&m_recorder, &TimedRecorder::runStarting, this, [this] {
+        if (ddOverlay) ddOverlay->startOver();
+    });
 }
 
 void BitPage::CreateDiagram() {
@@ -50,6 +57,67 @@ void BitPage::CreateDiagram() {
     ddDiagram->setCaptionX(QStringLiteral("s"));
     ddDiagram->setCaptionY(QStringLiteral("Bit"));
     PlaceDiagram(ddDiagram, PanelDD, ddmenu);
+    createOverlay();
+}
+
+void BitPage::createOverlay() {
+    RecorderOverlay::Hooks hooks;
+    hooks.canZoom = [this] { return !m_recorder.running() && m_recorder.count() > 0; };
+    // A logic trace is read along time only.
+    hooks.zoomY = false;
+    // The value that holds at a time: the sample taken last before it.
+    auto held = [this](double seconds) {
+        return HeldSample(m_recorder.samples(), m_recorder.count(), seconds,
+                          TimeTolerance(ddDiagram->Frame()));
+    };
+    hooks.place = [this, held](QPointF value, QPointF) -> std::optional<CursorMark> {
+        if (!held(value.x())) return std::nullopt;
+        const double first = m_recorder.samples().front().t / 1000.0;
+        const double last =
+            m_recorder.samples()[static_cast<std::size_t>(m_recorder.count() - 1)].t / 1000.0;
+        return CursorMark{std::clamp(value.x(), first, last), 0, -1};
+    };
+    auto pattern = [this, held](const CursorMark& m) -> std::optional<std::int32_t> {
+        const std::optional<int> j = held(m.x);
+        if (!j) return std::nullopt;
+        return m_recorder.samples()[static_cast<std::size_t>(*j)].v;
+    };
+    hooks.describe = [pattern](const CursorMark& m) {
+        const auto v = pattern(m);
+        return v ? BitCursorText(m.x, *v) : QStringList{};
+    };
+    hooks.compare = [pattern](const CursorMark& a, const CursorMark& b) {
+        const auto v = pattern(a);
+        const auto w = pattern(b);
+        return v && w ? BitDeltaText(a.x, *v, b.x, *w) : QStringList{};
+    };
+    ddOverlay = new RecorderOverlay(ddDiagram, RecorderOverlay::Kind::TimeLine, hooks);
+    ddView = AddViewActions(ddmenu, ddOverlay, [this] { ddSaveAsClick(); });
+}
+
+RecorderSaveSources BitPage::saveSources() {
+    RecorderSaveSources src;
+    src.bitRecorder = true;
+    src.count = m_recorder.count();
+    src.suggestion = QStringLiteral("DD");
+    src.table = [this] { return FileText(m_recorder.exportTable()); };
+    src.csv = [this] { return BitCsv(m_recorder.samples(), m_recorder.count()); };
+    src.vcd = [this] {
+        return BitVcd(m_recorder.samples(), m_recorder.count(), DDTimer->interval(),
+                      QDateTime::currentDateTime());
+    };
+    src.curves = [this] {
+        std::vector<DiagramCurve> lanes;
+        for (int b = 0; b < 8; ++b)
+            lanes.push_back({BitLanePoints(m_recorder.samples(), m_recorder.count(), b),
+                             ddDiagram->ColorLine()});
+        return lanes;
+    };
+    return src;
+}
+
+void BitPage::ddSaveAsClick() {
+    SaveRecorderAs(m_host, ddDiagram, ddOverlay, saveSources());
 }
 
 void BitPage::ButtonDDClick() {
@@ -63,6 +131,7 @@ void BitPage::DDTimerTimer() {
 void BitPage::ddtimeChange() {
     m_recorder.setDuration(ddtime->currentIndex());
     const RecorderDuration& d = DurationAt(ddtime->currentIndex());
+    ddOverlay->showFullView();
     ddDiagram->setXmax(d.xMax());
     ddDiagram->setXdiv(d.gridStep);
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "bit_recorder.h"
+#include "recorder_overlay.h"
+#include "recorder_save.h"
 #include "recorder_ui.h"
 
 #include <QCheckBox>
@@ -24,6 +26,8 @@ public:
     void ddtimeChange();
     void KopierenalsText2Click(QObject* sender);
     void ddASbitmapClick();
+    // "Speichern unter ...".
+    void ddSaveAsClick();
 
     BitRecorder& recorder() { return m_recorder; }
 
@@ -39,8 +43,13 @@ public:
     QAction* ddASbitmap;
     QTableWidget* ddgrid;
     QTimer* DDTimer;
+    // Cursors and zoom over ddDiagram, and their menu entries.
+    RecorderOverlay* ddOverlay = nullptr;
+    RecorderViewActions ddView;
 
 private:
+    void createOverlay();
+    RecorderSaveSources saveSources();
     void drawLanes(int j);
 
     RecorderHost& m_host;

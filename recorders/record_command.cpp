@@ -2,6 +2,7 @@
 // models the pages use, driven by their own timers on an event loop.
 #include "record_command.h"
 #include "bit_recorder.h"
+#include "export_formats.h"
 #include "interfacebox.h"
 #include "recorder_tables.h"
 #include "xy_recorder.h"
@@ -17,7 +18,8 @@ QString usage() {
     return QStringLiteral(
         "Aufruf: tessaro --record yt --duration I --channel C [--port PORT] [--continuous]\n"
         "        tessaro --record xy --rate R --x Q --y Q [--port PORT] [--points N]\n"
-        "        tessaro --record bit --duration I [--port PORT] [--continuous]");
+        "        tessaro --record bit --duration I [--port PORT] [--continuous]\n"
+        "        ... [--format table|csv] (bit auch: --format vcd)");
 }
 
 class HeadlessHost : public RecorderHost {
@@ -37,8 +39,8 @@ private:
     std::FILE* m_err;
 };
 
-void printTable(std::FILE* out, const ExportTable& table) {
-    std::fputs(FileText(table).toUtf8().constData(), out);
+void printText(std::FILE* out, const QString& text) {
+    std::fputs(text.toUtf8().constData(), out);
     std::fflush(out);
 }
 
@@ -63,12 +65,12 @@ bool connectBox(const QString& port, RecorderHost& host) {
 }
 
 int recordTimed(TimedRecorder& recorder, const RecordOptions& o, std::FILE* out,
-                const std::function<ExportTable()>& table) {
+                const std::function<QString()>& text) {
     QEventLoop loop;
     recorder.setDuration(o.duration);
     recorder.setContinuous(o.continuous);
     QObject::connect(&recorder, &TimedRecorder::runFinished, &loop, [&] {
-        printTable(out, table());
+        printText(out, text());
         if (!o.continuous) loop.quit();
     });
     recorder.startStop();
@@ -86,7 +88,9 @@ int recordXy(RecorderHost& host, const RecordOptions& o, std::FILE* out) {
     recorder.setRate(o.rate);
     auto finish = [&] {
         recorder.timer()->stop();
-        printTable(out, recorder.exportTable());
+        printText(out, o.format == RecordOptions::Format::Csv
+                           ? XyCsv(recorder.points(), recorder.count(), host.countsPerVolt())
+                           : FileText(recorder.exportTable()));
         loop.quit();
     };
     QObject::connect(&recorder, &XyRecorder::pointCounted, &loop, [&](int count) {
@@ -100,6 +104,19 @@ int recordXy(RecorderHost& host, const RecordOptions& o, std::FILE* out) {
     recorder.startStop();
     if (recorder.recording()) loop.exec();
     return 0;
+}
+
+// "table", "csv", or "vcd" for the bit recorder.
+bool parseFormat(const QString& text, RecordOptions& o) {
+    if (text == QLatin1String("table"))
+        o.format = RecordOptions::Format::Table;
+    else if (text == QLatin1String("csv"))
+        o.format = RecordOptions::Format::Csv;
+    else if (text == QLatin1String("vcd") && o.kind == RecordOptions::Kind::Bit)
+        o.format = RecordOptions::Format::Vcd;
+    else
+        return false;
+    return true;
 }
 
 bool parseIndex(const QString& text, int count, int& target) {
@@ -149,6 +166,8 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
             ok = parseIndex(value, kXyQuantityCount, o.y);
         else if (name == QLatin1String("--points") && xy)
             ok = parseIndex(value, 8191, o.points) && o.points > 0;
+        else if (name == QLatin1String("--format"))
+            ok = parseFormat(value, o);
         if (!ok) {
             error = QStringLiteral("Ungültige Angabe: %1 %2\n").arg(name, value) + usage();
             return std::nullopt;
@@ -168,10 +187,22 @@ int RunRecording(const RecordOptions& o, std::FILE* out, std::FILE* err) {
     if (o.kind == RecordOptions::Kind::Yt) {
         YtRecorder recorder(host);
         recorder.setChannel(o.channel);
-        code = recordTimed(recorder, o, out, [&] { return recorder.exportTable(); });
+        code = recordTimed(recorder, o, out, [&] {
+            return o.format == RecordOptions::Format::Csv
+                       ? YtCsv(recorder.samples(), recorder.count(), o.channel,
+                               host.countsPerVolt())
+                       : FileText(recorder.exportTable());
+        });
     } else if (o.kind == RecordOptions::Kind::Bit) {
         BitRecorder recorder(host);
-        code = recordTimed(recorder, o, out, [&] { return recorder.exportTable(); });
+        code = recordTimed(recorder, o, out, [&] {
+            if (o.format == RecordOptions::Format::Csv)
+                return BitCsv(recorder.samples(), recorder.count());
+            if (o.format == RecordOptions::Format::Vcd)
+                return BitVcd(recorder.samples(), recorder.count(), recorder.timer()->interval(),
+                              QDateTime::currentDateTime());
+            return FileText(recorder.exportTable());
+        });
     } else {
         code = recordXy(host, o, out);
     }

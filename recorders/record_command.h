@@ -16,8 +16,10 @@ struct RecordOptions {
     int rate = 2; // XY: index of the rate list
     int x = 0;    // XY: quantities
     int y = 1;
-    int points = 8190; // XY: stop after this many counted points
-    QString port;      // empty: no box, the inputs are simulated
+    int points = 8190;                     // XY: stop after this many counted points
+    QString port;                          // empty: no box, the inputs are simulated
+    enum class Format { Table, Csv, Vcd }; // what is printed; the VCD only for bit
+    Format format = Format::Table;
 };
 
 // Parses the arguments after the program name ("--record", "yt", ...); on failure returns

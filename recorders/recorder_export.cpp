@@ -88,11 +88,14 @@ QString ClipboardHtml(const ExportTable& table) {
 }
 
 bool SaveTextFile(const QString& path, const QString& text) {
+    return SaveBytesFile(path, text.toUtf8());
+}
+
+bool SaveBytesFile(const QString& path, const QByteArray& bytes) {
     // Unbuffered, so that a short write (disk full) shows in the count instead of being lost
     // in the buffer flush while the commit still replaces the last good file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    const QByteArray bytes = text.toUtf8();
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);

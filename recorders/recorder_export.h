@@ -45,6 +45,8 @@ QString FileText(const ExportTable& table);
 // Writes the text as UTF-8 through a temporary file that replaces the old one only when
 // complete, so a failed save keeps the file of the last tick. False on any failure.
 bool SaveTextFile(const QString& path, const QString& text);
+// The same atomic save for any bytes (pictures, other tools' formats).
+bool SaveBytesFile(const QString& path, const QByteArray& bytes);
 
 // "TY" + "DDMMYYYYhhnnss" + ".txt" for a continuous run started at `start`.
 QString TimeStampedFileName(const QString& prefix, const QDateTime& start);

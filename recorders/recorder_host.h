@@ -22,6 +22,15 @@ public:
     // The directory the user picked, or an empty text when the dialog was cancelled.
     virtual QString chooseDirectory() { return {}; }
     virtual void information(const QString& text) { (void)text; }
+    // The "Speichern unter ..." dialog: `filters` as QFileDialog takes them, `suggestion` the
+    // name it starts with; returns the chosen name (empty: cancelled) and the chosen filter.
+    virtual QString chooseSaveFile(const QString& filters, const QString& suggestion,
+                                   QString& selectedFilter) {
+        (void)filters;
+        (void)suggestion;
+        (void)selectedFilter;
+        return {};
+    }
 
     // The directory all recorders save into, ending with "/"; empty means no files are written.
     // Held in memory only.

@@ -61,6 +61,12 @@ void DesktopRecorderHost::information(const QString& text) {
     QMessageBox::information(m_dialogParent, QApplication::applicationName(), text);
 }
 
+QString DesktopRecorderHost::chooseSaveFile(const QString& filters, const QString& suggestion,
+                                            QString& selectedFilter) {
+    return QFileDialog::getSaveFileName(m_dialogParent, QStringLiteral("Speichern unter"),
+                                        suggestion, filters, &selectedFilter);
+}
+
 RecorderPageParts BuildRecorderPage(QWidget* page, QWidget* tabSheet) {
     RecorderPageParts parts;
     auto* tabLayout = tabSheet->layout();

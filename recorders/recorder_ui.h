@@ -27,6 +27,8 @@ public:
     bool rightShiftHeld() const override;
     QString chooseDirectory() override;
     void information(const QString& text) override;
+    QString chooseSaveFile(const QString& filters, const QString& suggestion,
+                           QString& selectedFilter) override;
 
 private:
     QWidget* m_dialogParent;

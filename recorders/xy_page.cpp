@@ -1,7 +1,9 @@
 // The XY recorder page: a cursor marker drawn and erased in exclusive-or mode, recorded
 // segments in copy mode, the ink bar, and the redraw of all segments after a repaint.
 #include "xy_page.h"
+#include "recorder_readout.h"
 #include "recorder_tables.h"
+#include "recorder_view.h"
 
 XyPage::XyPage(QWidget* tabSheet, RecorderHost& host)
     : QWidget(tabSheet), m_host(host), m_recorder(host, this) {
@@ -61,6 +63,7 @@ XyPage::XyPage(QWidget* tabSheet, RecorderHost& host)
         // The bar first: it repaints at once, and the diagram's repaint must stay pending
         // until after the start tick.
         setBarMoving(false);
+        if (xyOverlay) xyOverlay->startOver();
         if (xyDiagram) xyDiagram->Invalidate();
     });
     connect(&m_recorder, &XyRecorder::recordingChanged, this,
@@ -90,10 +93,64 @@ void XyPage::CreateDiagram() {
     xyDiagram->setCaptionX(QStringLiteral("V"));
     xyDiagram->setCaptionY(QStringLiteral("V"));
     PlaceDiagram(xyDiagram, PanelXY, xymenu);
+    createOverlay();
+}
+
+void XyPage::createOverlay() {
+    RecorderOverlay::Hooks hooks;
+    hooks.canZoom = [this] { return !m_recorder.recording() && m_recorder.count() > 0; };
+    hooks.place = [this](QPointF, QPointF pixel) -> std::optional<CursorMark> {
+        const double k = m_host.countsPerVolt();
+        const auto j =
+            NearestXyPoint(m_recorder.points(), m_recorder.count(), k, xyDiagram->Frame(), pixel);
+        if (!j) return std::nullopt;
+        const XyPoint& p = m_recorder.points()[static_cast<std::size_t>(*j)];
+        return CursorMark{p.X / k, p.Y / k, *j};
+    };
+    auto point = [this](const CursorMark& m) -> const XyPoint* {
+        if (m.index < 0 || m.index >= m_recorder.count()) return nullptr;
+        return &m_recorder.points()[static_cast<std::size_t>(m.index)];
+    };
+    hooks.describe = [this, point](const CursorMark& m) {
+        const XyPoint* p = point(m);
+        return p ? XyPointText(m.index, *p, m_host.countsPerVolt()) : QStringList{};
+    };
+    hooks.compare = [this, point](const CursorMark& a, const CursorMark& b) {
+        const XyPoint* p = point(a);
+        const XyPoint* q = point(b);
+        return p && q ? XyDeltaText(*p, *q, m_host.countsPerVolt()) : QStringList{};
+    };
+    hooks.legend = [this] {
+        const CurveName c = XyCurveName(m_recorder.xQuantity(), m_recorder.yQuantity());
+        return std::vector<LegendEntry>{{LegendText(c), xyDiagram->ColorLine()}};
+    };
+    xyOverlay = new RecorderOverlay(xyDiagram, RecorderOverlay::Kind::Point, hooks);
+    xyView = AddViewActions(xymenu, xyOverlay, [this] { xySaveAsClick(); });
+}
+
+RecorderSaveSources XyPage::saveSources() {
+    RecorderSaveSources src;
+    src.count = m_recorder.count();
+    src.suggestion = QStringLiteral("XY");
+    src.table = [this] { return FileText(m_recorder.exportTable()); };
+    src.csv = [this] {
+        return XyCsv(m_recorder.points(), m_recorder.count(), m_host.countsPerVolt());
+    };
+    src.curves = [this] {
+        return std::vector<DiagramCurve>{
+            {XyCurvePoints(m_recorder.points(), m_recorder.count(), m_host.countsPerVolt()),
+             xyDiagram->ColorLine()}};
+    };
+    return src;
+}
+
+void XyPage::xySaveAsClick() {
+    SaveRecorderAs(m_host, xyDiagram, xyOverlay, saveSources());
 }
 
 void XyPage::ApplyVoltageRange(bool threeVolt) {
     if (!xyDiagram) return;
+    xyOverlay->showFullView();
     xyDiagram->setXmax(threeVolt ? 3.5 : 5);
     xyDiagram->setYmax(threeVolt ? 3.5 : 5);
     xyDiagram->setYdiv(threeVolt ? 0.5 : 0);
@@ -130,6 +187,7 @@ void XyPage::xytimeChange() {
 void XyPage::ComboBoxXYXChange() {
     m_recorder.setXQuantity(ComboBoxXYX->currentIndex());
     const AxisRange r = XyQuantityRange(ComboBoxXYX->currentIndex(), m_host.countsPerVolt());
+    xyOverlay->showFullView();
     xyDiagram->setXmin(r.min);
     xyDiagram->setXmax(r.max);
 }
@@ -137,6 +195,7 @@ void XyPage::ComboBoxXYXChange() {
 void XyPage::ComboBoxXYYChange() {
     m_recorder.setYQuantity(ComboBoxXYY->currentIndex());
     const AxisRange r = XyQuantityRange(ComboBoxXYY->currentIndex(), m_host.countsPerVolt());
+    xyOverlay->showFullView();
     xyDiagram->setYmin(r.min);
     xyDiagram->setYmax(r.max);
 }

@@ -3,6 +3,8 @@
 // itself is XyRecorder.
 #pragma once
 
+#include "recorder_overlay.h"
+#include "recorder_save.h"
 #include "recorder_ui.h"
 #include "xy_recorder.h"
 
@@ -31,6 +33,8 @@ public:
     void ComboBoxXYYChange();
     void Label51Click(QObject* sender);
     void xyASbitmapClick();
+    // "Speichern unter ...".
+    void xySaveAsClick();
 
     XyRecorder& recorder() { return m_recorder; }
     // True while the ink bar moves (no recording showing its count).
@@ -52,8 +56,13 @@ public:
     QAction* xyASbitmap;
     QTableWidget* xygrid;
     QTimer* xytimer;
+    // Point cursors, legend and zoom over xyDiagram, and their menu entries.
+    RecorderOverlay* xyOverlay = nullptr;
+    RecorderViewActions xyView;
 
 private:
+    void createOverlay();
+    RecorderSaveSources saveSources();
     void drawCursor(QPointF oldCursor, int segment, QPointF newCursor);
     void drawSegment(int to);
     void setBarMoving(bool moving);

@@ -1,9 +1,17 @@
 // The Y-t recorder page: list choices set the axes, every stored sample adds its segment, and
 // every repaint of the diagram redraws the stored curve.
 #include "yt_page.h"
+#include "recorder_readout.h"
 #include "recorder_tables.h"
+#include "recorder_view.h"
 
 #include <QApplication>
+
+namespace {
+QColor curveColor(bool bCurve) {
+    return bCurve ? QApplication::palette().color(QPalette::Highlight) : QColor(255, 0, 0);
+}
+} // namespace
 
 YtPage::YtPage(QWidget* tabSheet, RecorderHost& host)
     : QWidget(tabSheet), m_host(host), m_recorder(host, this) {
@@ -48,6 +56,9 @@ YtPage::YtPage(QWidget* tabSheet, RecorderHost& host)
     ConnectTimedRecorder(m_recorder, ButtonYT, ytDiagram,
                          [this] { KopierenalsText1Click(YTtimer); });
     connect(&m_recorder, &TimedRecorder::sampleStored, this, &YtPage::onSampleStored);
+    connect(&m_recorder, &TimedRecorder::runStarting, this, [this] {
+        if (ytOverlay) ytOverlay->startOver();
+    });
 }
 
 void YtPage::CreateDiagram() {
@@ -62,10 +73,70 @@ void YtPage::CreateDiagram() {
     PlaceDiagram(ytDiagram, PanelYT, ytmenu);
     YTtimer->stop();
     Timeyt->setCurrentIndex(kDefaultDuration);
+    createOverlay();
+}
+
+void YtPage::createOverlay() {
+    RecorderOverlay::Hooks hooks;
+    hooks.canZoom = [this] { return !m_recorder.running() && m_recorder.count() > 0; };
+    hooks.place = [this](QPointF value, QPointF) -> std::optional<CursorMark> {
+        const auto j = NearestSample(m_recorder.samples(), m_recorder.count(), value.x(),
+                                     TimeTolerance(ytDiagram->Frame()));
+        if (!j) return std::nullopt;
+        return CursorMark{m_recorder.samples()[static_cast<std::size_t>(*j)].t / 1000.0, 0, *j};
+    };
+    auto sample = [this](const CursorMark& m) -> const YtSample* {
+        if (m.index < 0 || m.index >= m_recorder.count()) return nullptr;
+        return &m_recorder.samples()[static_cast<std::size_t>(m.index)];
+    };
+    hooks.describe = [this, sample](const CursorMark& m) {
+        const YtSample* s = sample(m);
+        return s ? YtCursorText(*s, m_recorder.channel(), m_host.countsPerVolt()) : QStringList{};
+    };
+    hooks.compare = [this, sample](const CursorMark& a, const CursorMark& b) {
+        const YtSample* s = sample(a);
+        const YtSample* t = sample(b);
+        return s && t ? YtDeltaText(*s, *t, m_recorder.channel(), m_host.countsPerVolt())
+                      : QStringList{};
+    };
+    hooks.legend = [this] {
+        std::vector<LegendEntry> entries;
+        for (const CurveName& c : YtCurveNames(m_recorder.channel()))
+            entries.push_back({LegendText(c), curveColor(c.highlight)});
+        return entries;
+    };
+    ytOverlay = new RecorderOverlay(ytDiagram, RecorderOverlay::Kind::TimeLine, hooks);
+    ytView = AddViewActions(ytmenu, ytOverlay, [this] { ytSaveAsClick(); });
+}
+
+RecorderSaveSources YtPage::saveSources() {
+    RecorderSaveSources src;
+    src.count = m_recorder.count();
+    src.suggestion = QStringLiteral("TY");
+    src.table = [this] { return FileText(m_recorder.exportTable()); };
+    src.csv = [this] {
+        return YtCsv(m_recorder.samples(), m_recorder.count(), m_recorder.channel(),
+                     m_host.countsPerVolt());
+    };
+    src.curves = [this] {
+        std::vector<DiagramCurve> curves;
+        for (const CurveName& c : YtCurveNames(m_recorder.channel()))
+            curves.push_back(
+                {YtCurvePoints(m_recorder.samples(), m_recorder.count(), m_recorder.channel(),
+                               m_host.countsPerVolt(), c.highlight),
+                 curveColor(c.highlight)});
+        return curves;
+    };
+    return src;
+}
+
+void YtPage::ytSaveAsClick() {
+    SaveRecorderAs(m_host, ytDiagram, ytOverlay, saveSources());
 }
 
 void YtPage::ApplyVoltageRange(bool threeVolt) {
     if (!ytDiagram) return;
+    ytOverlay->showFullView();
     ytDiagram->setYmax(threeVolt ? 3.5 : 5);
     ytDiagram->setYdiv(threeVolt ? 0.5 : 0);
     ytDiagram->Invalidate();
@@ -82,6 +153,7 @@ void YtPage::YTtimerTimer() {
 void YtPage::TimeytChange() {
     m_recorder.setDuration(Timeyt->currentIndex());
     const RecorderDuration& d = DurationAt(Timeyt->currentIndex());
+    ytOverlay->showFullView();
     ytDiagram->setXmax(d.xMax());
     ytDiagram->setXdiv(d.gridStep);
     ytDiagram->Invalidate();
@@ -91,6 +163,7 @@ void YtPage::ytchannelChange() {
     const int c = ytchannel->currentIndex();
     m_recorder.setChannel(c);
     const AxisRange range = YtChannelRange(c, m_host.countsPerVolt());
+    ytOverlay->showFullView();
     ytDiagram->setCaptionY(YtChannelCaption(c));
     ytDiagram->setYmin(range.min);
     ytDiagram->setYmax(range.max);
@@ -101,8 +174,7 @@ void YtPage::drawCurve(bool bCurve, int from, int to) {
     const double k = m_host.countsPerVolt();
     const int c = m_recorder.channel();
     const std::vector<YtSample>& s = m_recorder.samples();
-    ytDiagram->setColorLine(bCurve ? QApplication::palette().color(QPalette::Highlight)
-                                   : QColor(255, 0, 0));
+    ytDiagram->setColorLine(curveColor(bCurve));
     for (int j = std::max(from, 1); j <= to; ++j) {
         const YtSample& p = s[static_cast<std::size_t>(j - 1)];
         const YtSample& q = s[static_cast<std::size_t>(j)];

@@ -2,6 +2,8 @@
 // the handlers of the window that belong to it. The recording itself is YtRecorder.
 #pragma once
 
+#include "recorder_overlay.h"
+#include "recorder_save.h"
 #include "recorder_ui.h"
 #include "yt_recorder.h"
 
@@ -27,6 +29,8 @@ public:
     void ytchannelChange();
     void KopierenalsText1Click(QObject* sender);
     void ytASbitmapClick();
+    // "Speichern unter ...".
+    void ytSaveAsClick();
 
     YtRecorder& recorder() { return m_recorder; }
 
@@ -45,8 +49,13 @@ public:
     QAction* ytASbitmap;
     QTableWidget* ytgrid;
     QTimer* YTtimer;
+    // Cursors, legend and zoom over ytDiagram, and their menu entries.
+    RecorderOverlay* ytOverlay = nullptr;
+    RecorderViewActions ytView;
 
 private:
+    void createOverlay();
+    RecorderSaveSources saveSources();
     void onSampleStored(int index);
     void drawCurve(bool bCurve, int from, int to);
 

@@ -6,11 +6,12 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   gcc-avr avr-libc binutils-avr
   simavr libsimavr-dev libelf-dev
   arduino-core-avr avrdude
   xvfb xauth
+  sigrok-cli python3
   ccache
 )
 # The fuzz build (-DTESSARO_FUZZ=ON, scripts/fuzz.sh) needs clang, its libFuzzer and

@@ -1,6 +1,8 @@
 // Prints the recorders' figures: the repaint of a full 700 × 500 Y-t diagram (median), the
 // sample-time jitter of a 10 s run at 20 ms in simulation on the real clock and timer, the
-// repaint of an XY diagram with 8190 recorded segments and the cost of one XY tick.
+// repaint of an XY diagram with 8190 recorded segments and the cost of one XY tick, and the
+// paint of the layer over the diagram (legend, two cursors with their texts) that every
+// update of the diagram repaints as well.
 #include "clock.h"
 #include "recorder_tables.h"
 #include "xy_page.h"
@@ -27,10 +29,8 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void ytRepaint(int channel) {
-    BenchHost host;
-    QWidget tab;
-    YtPage page(&tab, host);
+// A Y-t page holding 1500 samples of `channel`, repainted at 700 × 500.
+void recordFullYt(YtPage& page, int channel) {
     page.CreateDiagram();
     std::uint32_t now = 0;
     interfacebox::SetMillisecondClock([&now] { return now; });
@@ -46,6 +46,14 @@ void ytRepaint(int channel) {
     }
     interfacebox::SetMillisecondClock({});
     page.ytDiagram->resize(700, 500);
+    page.ytDiagram->Paint();
+}
+
+void ytRepaint(int channel) {
+    BenchHost host;
+    QWidget tab;
+    YtPage page(&tab, host);
+    recordFullYt(page, channel);
     std::vector<double> ms;
     for (int k = 0; k < 60; ++k) {
         QElapsedTimer t;
@@ -58,6 +66,29 @@ void ytRepaint(int channel) {
                 YtChannelTexts().at(channel).toUtf8().constData(), median(ms),
                 *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
                 static_cast<int>(ms.size()));
+}
+
+void ytOverlayPaint() {
+    BenchHost host;
+    QWidget tab;
+    YtPage page(&tab, host);
+    recordFullYt(page, 2);
+    RecorderOverlay* overlay = page.ytOverlay;
+    overlay->resize(700, 500);
+    const DiagramFrame& f = page.ytDiagram->Frame();
+    overlay->click(QPoint(MapX(f, 300), MapY(f, 2)), false);
+    overlay->click(QPoint(MapX(f, 900), MapY(f, 2)), true);
+    QImage target(700, 500, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    for (int k = 0; k < 200; ++k) {
+        QElapsedTimer t;
+        t.start();
+        overlay->render(&target);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("Y-t overlay 700x500 (legend, two cursors, differences): median %.3f ms "
+                "(max %.3f, %d paints)\n",
+                median(ms), *std::max_element(ms.begin(), ms.end()), static_cast<int>(ms.size()));
 }
 
 void ytJitter() {
@@ -137,6 +168,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ytRepaint(0);
     ytRepaint(2);
+    ytOverlayPaint();
     xyFigures(QSize(700, 500));
     xyFigures(QSize(437, 330));
     ytJitter();

@@ -43,6 +43,7 @@ private slots:
     void labelFormat();
     void decimals_data();
     void decimals();
+    void fixedDecimalsOfAZoomedAxis();
     void toleranceIsRelativeToMax_data();
     void toleranceIsRelativeToMax();
     void mapping_data();
@@ -166,6 +167,30 @@ void TstDiagrammScale::decimals() {
     QFETCH(double, step);
     QFETCH(int, decimals);
     QCOMPARE(LinearTickDecimals(min, step), decimals);
+}
+
+void TstDiagrammScale::fixedDecimalsOfAZoomedAxis() {
+    // 0.20 .. 0.40 V in steps of 0.05: the derived decimals (0 for this minimum) write every
+    // label as "0"; a zoomed view fixes them at two.
+    DiagramFrame f = plotFrame(50, 30, 220, 120);
+    DiagramAxes a;
+    a.yMin = 0.2;
+    a.yMax = 0.4;
+    a.yDiv = 0.05;
+    auto yLabels = [&] {
+        QStringList out;
+        for (const GridItem& i : ComputeDiagramGrid(f, a, fixedText).items)
+            if (i.kind == GridItem::Label && i.pos.y() < 150) out << i.text;
+        return out;
+    };
+    QCOMPARE(yLabels(), (QStringList{"   0", "   0", "   0", "   0", "   0"}));
+    a.yDecimals = 2;
+    QCOMPARE(yLabels(), (QStringList{"0.20", "0.25", "0.30", "0.35", "0.40"}));
+    // The other axis keeps its derived labels.
+    QStringList xLabels;
+    for (const GridItem& i : ComputeDiagramGrid(f, a, fixedText).items)
+        if (i.kind == GridItem::Label && i.pos.y() > 150) xLabels << i.text;
+    QCOMPARE(xLabels.first(), QStringLiteral("  0"));
 }
 
 void TstDiagrammScale::toleranceIsRelativeToMax_data() {

@@ -70,6 +70,8 @@ private slots:
     void drawingsOutsideARepaintLastUntilTheNext();
     void sampleCurve();
     void pictureIsWhatIsShown();
+    void clipToPlotKeepsCurvesInside();
+    void fixedTickDecimalsRepaint();
 };
 
 void TstDiagrammWidget::defaults() {
@@ -377,6 +379,54 @@ void TstDiagrammWidget::pictureIsWhatIsShown() {
     const QImage picture = d.Picture();
     QCOMPARE(picture.size(), QSize(300, 200));
     QVERIFY(shown == picture);
+}
+
+void TstDiagrammWidget::clipToPlotKeepsCurvesInside() {
+    // Plot area (10, 10)..(50, 50) for values 0..40 on both axes.
+    TDiagramm d;
+    d.resize(60, 60);
+    for (auto set : {&TDiagramm::setBorderLeft, &TDiagramm::setBorderRight,
+                     &TDiagramm::setBorderTop, &TDiagramm::setBorderBottom})
+        (d.*set)(10);
+    d.setXmax(40);
+    d.setYmax(40);
+    d.setColor(Qt::white);
+    d.setColorGrid(Qt::white);
+    d.setColorText(Qt::white);
+    auto curve = [&] {
+        d.Paint();
+        d.DrawLine(-8, 20, 48, 20);
+        d.DrawPoint(40, 0);
+        PixelSet red;
+        for (int y = 0; y < d.height(); ++y)
+            for (int x = 0; x < d.width(); ++x)
+                if (d.Surface().pixel(x, y) != qRgb(255, 255, 255)) red.insert({x, y});
+        return red;
+    };
+    QVERIFY(!d.ClipToPlot());
+    const PixelSet unclipped = curve();
+    QVERIFY(unclipped.count({2, 30}) && unclipped.count({57, 30})); // spec: never clipped
+    d.setClipToPlot(true);
+    const PixelSet clipped = curve();
+    QVERIFY(!clipped.empty());
+    for (const Pixel& p : clipped)
+        QVERIFY2(p.first >= 10 && p.first <= 50 && p.second >= 10 && p.second <= 50,
+                 qPrintable(QStringLiteral("%1,%2").arg(p.first).arg(p.second)));
+    QVERIFY(clipped.count({10, 30}) && clipped.count({50, 30}));
+    // The marker at the corner keeps its part inside the plot.
+    QVERIFY(clipped.count({49, 49}) || clipped.count({50, 48}) || clipped.count({48, 50}));
+}
+
+void TstDiagrammWidget::fixedTickDecimalsRepaint() {
+    TDiagramm d;
+    d.Paint();
+    QCOMPARE(d.TickDecimalsX(), std::nullopt);
+    d.setTickDecimals(2, std::nullopt);
+    QVERIFY(d.repaintPending());
+    QCOMPARE(d.TickDecimalsX(), 2);
+    d.Paint();
+    d.setTickDecimals(2, std::nullopt);
+    QVERIFY(!d.repaintPending()); // unchanged: no repaint
 }
 
 QTEST_MAIN(TstDiagrammWidget)

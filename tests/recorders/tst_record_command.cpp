@@ -1,5 +1,5 @@
 // The headless recording command: option parsing and one short Y-t run on the simulation,
-// printed as the export table.
+// printed as the export table, as CSV or (bit) as a Value Change Dump.
 #include "record_command.h"
 
 #include <QtTest>
@@ -13,6 +13,9 @@ private slots:
     void shortYtRunPrintsTheTable();
     void xyStopsAfterItsPoints();
     void bitRunPrintsPatterns();
+    void formatOption_data();
+    void formatOption();
+    void csvAndVcdOutput();
 
 private:
     // Runs the recording; returns the table rows and sets `status` to the status lines.
@@ -127,6 +130,50 @@ void TstRecordCommand::bitRunPrintsPatterns() {
     const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\\t\\d{1,3}$"));
     for (const QString& r : rows)
         QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
+}
+
+void TstRecordCommand::formatOption_data() {
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<int>("format"); // -1: rejected
+    QTest::newRow("table is the default") << "--record yt" << int(RecordOptions::Format::Table);
+    QTest::newRow("table") << "--record bit --format table" << int(RecordOptions::Format::Table);
+    QTest::newRow("csv for xy") << "--record xy --format csv" << int(RecordOptions::Format::Csv);
+    QTest::newRow("vcd for bit") << "--record bit --duration 0 --format vcd"
+                                 << int(RecordOptions::Format::Vcd);
+    QTest::newRow("vcd is bit only") << "--record yt --format vcd" << -1;
+    QTest::newRow("unknown format") << "--record bit --format json" << -1;
+    QTest::newRow("missing format") << "--record bit --format" << -1;
+}
+
+void TstRecordCommand::formatOption() {
+    QFETCH(QString, args);
+    QFETCH(int, format);
+    QString error;
+    const auto o = ParseRecordOptions(args.split(QLatin1Char(' ')), error);
+    QCOMPARE(o ? int(o->format) : -1, format);
+    if (!o) QVERIFY(error.contains(QStringLiteral("--format")));
+}
+
+void TstRecordCommand::csvAndVcdOutput() {
+    RecordOptions o;
+    o.duration = 0;
+    o.channel = 2;
+    o.format = RecordOptions::Format::Csv;
+    QString status;
+    QStringList rows = record(o, status);
+    QVERIFY(rows.size() > 10);
+    QCOMPARE(rows.first(), QStringLiteral("t_s,A_V,B_V\r"));
+    const QRegularExpression csvRow(QStringLiteral("^\\d+\\.\\d{3},\\d\\.\\d{3},\\d\\.\\d{3}\r$"));
+    for (const QString& r : rows.mid(1))
+        QVERIFY2(csvRow.match(r).hasMatch(), qPrintable(r));
+    o.kind = RecordOptions::Kind::Bit;
+    o.format = RecordOptions::Format::Vcd;
+    rows = record(o, status);
+    QVERIFY(rows.first().startsWith(QStringLiteral("$date ")));
+    QVERIFY(rows.contains(QStringLiteral("$timescale 1 ms $end")));
+    QVERIFY(rows.contains(QStringLiteral("$var wire 1 ( E8 $end")));
+    QVERIFY(rows.contains(QStringLiteral("$dumpvars")));
+    QVERIFY(rows.last().startsWith(QLatin1Char('#')));
 }
 
 QTEST_GUILESS_MAIN(TstRecordCommand)

@@ -1,0 +1,146 @@
+// Cursor texts and legend names of the recorder diagrams.
+#include "recorder_readout.h"
+#include "recorder_tables.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+const QString kMinus = QStringLiteral("\u2212");
+const QString kDelta = QStringLiteral("\u0394");
+
+// The short names of the quantities, in the order of the lists.
+QString ytName(int channel) {
+    switch (channel) {
+    case ChB:
+        return QStringLiteral("B");
+    case ChAminusB:
+        return QStringLiteral("A") + kMinus + QStringLiteral("B");
+    case ChBminusA:
+        return QStringLiteral("B") + kMinus + QStringLiteral("A");
+    case ChAplusB:
+        return QStringLiteral("A+B");
+    case ChAtimesB:
+        return QStringLiteral("A\u00b7B");
+    default:
+        return QStringLiteral("A");
+    }
+}
+
+QString xyName(int quantity) {
+    switch (quantity) {
+    case 1:
+        return QStringLiteral("B");
+    case 2:
+        return QStringLiteral("A") + kMinus + QStringLiteral("B");
+    case 3:
+        return QStringLiteral("B") + kMinus + QStringLiteral("A");
+    case 4:
+        return QStringLiteral("A+B");
+    default:
+        return QStringLiteral("A");
+    }
+}
+
+bool combinesInputs(int channel) {
+    return channel >= ChAminusB;
+}
+
+QString volts(double v) {
+    return QString::number(v, 'f', 2);
+}
+
+QString seconds(double s) {
+    return QString::number(s, 'f', 3);
+}
+
+// Δt and 1/Δt; a frequency only where the two times differ.
+QStringList timeDelta(double first, double second) {
+    const double dt = second - first;
+    const QString frequency =
+        dt == 0 ? QStringLiteral("\u2013")
+                : QString::number(1 / std::fabs(dt), 'g', 4) + QStringLiteral(" Hz");
+    return {kDelta + QStringLiteral("t = ") + seconds(dt) + QStringLiteral(" s"),
+            QStringLiteral("1/") + kDelta + QStringLiteral("t = ") + frequency};
+}
+
+QString bitPattern(std::int32_t v) {
+    QString bits;
+    for (int b = 7; b >= 0; --b) {
+        bits += (v >> b) & 1 ? QLatin1Char('1') : QLatin1Char('0');
+        if (b == 4) bits += QLatin1Char(' ');
+    }
+    return bits;
+}
+} // namespace
+
+std::vector<CurveName> YtCurveNames(int channel) {
+    const QString unit = YtChannelCaption(channel);
+    std::vector<CurveName> curves;
+    if (YtDrawsB(channel)) curves.push_back({QStringLiteral("B"), unit, true});
+    if (YtDrawsResult(channel)) curves.push_back({ytName(channel), unit, false});
+    return curves;
+}
+
+CurveName XyCurveName(int xQuantity, int yQuantity) {
+    return {xyName(yQuantity) + QStringLiteral(" über ") + xyName(xQuantity), QStringLiteral("V"),
+            false};
+}
+
+QString LegendText(const CurveName& curve) {
+    return curve.name + QStringLiteral(" in ") + curve.unit;
+}
+
+QStringList YtCursorText(const YtSample& s, int channel, double k) {
+    QStringList lines{QStringLiteral("t = ") + seconds(s.t / 1000.0) + QStringLiteral(" s"),
+                      QStringLiteral("A = ") + volts(s.A / k) + QStringLiteral(" V"),
+                      QStringLiteral("B = ") + volts(s.B / k) + QStringLiteral(" V")};
+    if (combinesInputs(channel))
+        lines << ytName(channel) + QStringLiteral(" = ") +
+                     volts(YtResultVolts(channel, s.A, s.B, k)) + QLatin1Char(' ') +
+                     YtChannelCaption(channel);
+    return lines;
+}
+
+QStringList YtDeltaText(const YtSample& first, const YtSample& second, int channel, double k) {
+    QStringList lines = timeDelta(first.t / 1000.0, second.t / 1000.0);
+    lines << kDelta + QStringLiteral("A = ") + volts((second.A - first.A) / k) +
+                 QStringLiteral(" V")
+          << kDelta + QStringLiteral("B = ") + volts((second.B - first.B) / k) +
+                 QStringLiteral(" V");
+    if (combinesInputs(channel))
+        lines << kDelta + QLatin1Char('(') + ytName(channel) + QStringLiteral(") = ") +
+                     volts(YtResultVolts(channel, second.A, second.B, k) -
+                           YtResultVolts(channel, first.A, first.B, k)) +
+                     QLatin1Char(' ') + YtChannelCaption(channel);
+    return lines;
+}
+
+QStringList BitCursorText(double t, std::int32_t v) {
+    return {QStringLiteral("t = ") + seconds(t) + QStringLiteral(" s"),
+            QStringLiteral("E8\u2026E1 = ") + bitPattern(v),
+            QStringLiteral("Wert = ") + QString::number(v)};
+}
+
+QStringList BitDeltaText(double t1, std::int32_t v1, double t2, std::int32_t v2) {
+    QStringList lines = timeDelta(t1, t2);
+    lines << kDelta + QStringLiteral("Wert = ") + QString::number(v2 - v1);
+    QStringList changed;
+    for (int b = 0; b < 8; ++b)
+        if (((v1 ^ v2) >> b) & 1) changed << QStringLiteral("E%1").arg(b + 1);
+    lines << QStringLiteral("geändert: ") +
+                 (changed.isEmpty() ? QStringLiteral("keine") : changed.join(QLatin1Char(' ')));
+    return lines;
+}
+
+QStringList XyPointText(int index, const XyPoint& p, double k) {
+    return {QStringLiteral("Punkt ") + QString::number(index + 1),
+            QStringLiteral("X = ") + volts(p.X / k) + QStringLiteral(" V"),
+            QStringLiteral("Y = ") + volts(p.Y / k) + QStringLiteral(" V")};
+}
+
+QStringList XyDeltaText(const XyPoint& first, const XyPoint& second, double k) {
+    return {
+        kDelta + QStringLiteral("X = ") + volts((second.X - first.X) / k) + QStringLiteral(" V"),
+        kDelta + QStringLiteral("Y = ") + volts((second.Y - first.Y) / k) + QStringLiteral(" V")};
+}
