@@ -29,21 +29,12 @@ int listPorts() {
 // Connects as the connect button does and prints what the button would show, then one line
 // with the readings. Prints nothing when `quiet` and no box answered.
 bool probeOnce(const std::string& port, bool quiet) {
-    const int h = OpenSerialPortFromSettings(port);
-    FlushSerialInput();
-    ReadDigitalInputs();
-    const bool answered = IsConnected();
-    std::string message = " Keine Verbindung.";
-    if (h != 0 && answered)
-        message = " Hardware an " + port + " verhält sich wie ein " + IdentifyDevice();
-    if (h != 0 && !answered)
-        message = " Hardware an " + port + " nicht erkannt, nur Simulationswerte.";
-    if (!answered) {
-        CloseSerialPort();
-        if (!quiet) std::printf("%s\n", message.c_str());
+    const ConnectResult result = ConnectBox(port, serialSettings());
+    if (!result.answered) {
+        if (!quiet) std::printf("%s\n", result.status.c_str());
         return false;
     }
-    std::printf("%s\n", message.c_str());
+    std::printf("%s\n", result.status.c_str());
     const RawValue a = ReadAnalogInput(1);
     const RawValue b = ReadAnalogInput(2);
     const RawValue d = ReadDigitalInputs();
@@ -60,7 +51,7 @@ int probe(const std::string& port) {
 }
 
 // The upload of the window's set-up button without a window. The board restarts into the
-// new firmware meanwhile, so it is probed up to three times, as the window connects.
+// new firmware meanwhile; it is connected up to three times, as the window connects.
 int uploadFirmware(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LoadHardwareSettings();

@@ -4,6 +4,7 @@
 #include "interfacebox.h"
 #include "overview_page.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 using namespace interfacebox;
@@ -70,31 +71,28 @@ void OverviewPage::SetPortListHint() {
 
 void OverviewPage::Button1Click() {
     Timer2->stop();
-    QString message = QStringLiteral(" Keine Verbindung.");
     const QList<QListWidgetItem*> selected = ListBoxCOM->selectedItems();
     const QString port = selected.isEmpty() ? QString() : selected.first()->text();
-    int h = 0;
+    LineSettings line = serialSettings();
     if (ctrlHeld && ctrlHeld()) {
         if (showMessage) showMessage(port + QStringLiteral(":19200,8,N,2"));
-        h = OpenSerialPort(port.toStdString(), 19200, 8, 2);
-    } else {
-        h = OpenSerialPortFromSettings(port.toStdString());
+        line = kQuintorLine;
     }
-    FlushSerialInput();
-    ReadDigitalInputs();
-    const bool answered = IsConnected();
-    if (h != 0 && answered)
-        message = QStringLiteral(" Hardware an ") + port +
-                  QStringLiteral(" verhält sich wie ein ") +
-                  QString::fromStdString(IdentifyDevice());
-    if (h != 0 && !answered)
-        message = QStringLiteral(" Hardware an ") + port +
-                  QStringLiteral(" nicht erkannt, nur Simulationswerte.");
-    if (showStatus) showStatus(message);
-    if (!answered) CloseSerialPort();
+    // While a resetting board is waited for: the wait cursor and a status text, painted at
+    // once, since the event loop does not run until the connect returns.
+    bool waiting = false;
+    const ConnectResult result =
+        ConnectBox(port.toStdString(), line, [&](const std::string& status) {
+            if (!waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
+            waiting = true;
+            if (showStatus) showStatus(QString::fromStdString(status));
+            window()->repaint();
+        });
+    if (waiting) QApplication::restoreOverrideCursor();
+    if (showStatus) showStatus(QString::fromStdString(result.status));
     TrackBarDACChange();
-    if (answered) WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
-    CheckBoxNeedle->setChecked(answered);
+    if (result.answered) WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
+    CheckBoxNeedle->setChecked(result.answered);
     if (!CheckBoxAUTO->isChecked()) Timer2->start();
 }
 

@@ -1,5 +1,5 @@
 // "&Arduino Uno R3 einmalig einrichten": confirmation, the upload through the board's
-// bootloader with its log in dmemo, then three connects and the overview page.
+// bootloader with its log in dmemo, then the connect and the overview page.
 #include "clock.h"
 #include "firmware_image.h"
 #include "firmware_upload.h"
@@ -51,7 +51,9 @@ bool TForm1::Button3Click() {
     const provisioning::UploadResult result =
         provisioning::UploadFirmware(port.toStdString(), firmware::FirmwareHexLines(), host);
     if (result.ok() && !ctrlHeld()) {
-        for (int i = 0; i < 3; ++i) {
+        // The board restarts into the new firmware (and, on an Uno, resets again when the
+        // connect opens its port): up to three connects, each waiting for the box.
+        for (int i = 0; i < 3 && !interfacebox::IsConnected(); ++i) {
             overview->Button1Click();
             interfacebox::SleepMs(100);
         }

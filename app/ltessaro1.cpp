@@ -1,16 +1,20 @@
 // The main window: pages, status bar, menu, start-up order, page-change rules, shutdown.
 #include "ltessaro1.h"
 #include "colors.h"
+#include "compact_tab_style.h"
 #include "interfacebox.h"
 
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSysInfo>
 #include <QTabBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -39,7 +43,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setFixedHeight(20);
-    statusLabel = new QLabel(
+    statusLabel = new StatusLine(
         QStringLiteral(" Version für simuliertes Quintor: Arduino, Pi Pico RP2040, DigiSpark"));
     StatusBar1->addWidget(statusLabel, 1);
     setStatusBar(StatusBar1);
@@ -48,9 +52,10 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     MenuItem2->menuAction()->setVisible(false);
 
     PageControl1 = new QTabWidget(this);
-    // Six tabs are wider than the start-up width; scroll them rather than widen the window.
+    // Tighter tabs fit all six into the start width; should a wide font still not fit, they
+    // scroll rather than widen the window.
+    UseCompactTabs(PageControl1->tabBar());
     PageControl1->setUsesScrollButtons(true);
-    PageControl1->tabBar()->setExpanding(false);
     setCentralWidget(PageControl1);
     TabSheet1 = page(PageControl1, QStringLiteral("&Tessaro"));
     overview = new OverviewPage;
@@ -79,6 +84,9 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     };
     showMessage = [this](const QString& text) {
         QMessageBox::information(this, QStringLiteral("Tessaro"), text);
+    };
+    showError = [this](const QString& text) {
+        QMessageBox::critical(this, QStringLiteral("Tessaro"), text);
     };
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
 
@@ -211,6 +219,42 @@ void TForm1::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) files << url.toLocalFile();
     if (programPage->FormDropFiles(files)) PageControl1->setCurrentIndex(5);
     event->acceptProposedAction();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // Enter on the overview page presses "Seriell &verbinden", as a dialog's default button
+    // does: whatever has the focus there lets the key pass on to the window.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && PageControl1->currentWidget() == overview && overview->Button1->isEnabled()) {
+        overview->Button1->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::centreOnScreen() {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+void TForm1::reportError(const QString& message) {
+    if (isVisible())
+        showError(message);
+    else
+        m_pendingErrors << message;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    // Centred when it first opens, once the window (and, where known, its frame) exists.
+    if (!std::exchange(m_shownOnce, true)) centreOnScreen();
+    QMainWindow::showEvent(event);
+    // Errors from start-up (a file named on the command line) appear over the open window.
+    if (m_pendingErrors.isEmpty()) return;
+    QTimer::singleShot(0, this, [this] {
+        for (const QString& message : std::exchange(m_pendingErrors, {}))
+            showError(message);
+    });
 }
 
 void TForm1::NoHardClick() {

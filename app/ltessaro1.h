@@ -6,6 +6,7 @@
 #include "overview_page.h"
 #include "program_host.h"
 #include "program_page.h"
+#include "status_line.h"
 #include "window_hosts.h"
 #include "xy_page.h"
 #include "yt_page.h"
@@ -42,12 +43,16 @@ public:
     std::function<bool()> ctrlHeld;
     std::function<bool(const QString&)> confirm;
     std::function<void(const QString&)> showMessage;
+    // The general error report (an error box); replaceable for tests.
+    std::function<void(const QString&)> showError;
+    // Reports an error at once, or, before the window is first shown, just after it opens.
+    void reportError(const QString& message);
 
     QTabWidget* PageControl1;
     QWidget *TabSheet1, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
     OverviewPage* overview; // TabSheet2
     QStatusBar* StatusBar1;
-    QLabel* statusLabel;
+    StatusLine* statusLabel;
     QMenu* MenuItem2; // "Programm-&Menü", shown on the program page only
     // Start page.
     QLabel *Label3, *Label11, *LabelVersion, *Label10;
@@ -63,6 +68,8 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate(const QStringList& arguments);
@@ -70,7 +77,10 @@ private:
     void buildStartPage();
     void Label10Click();
     int startWidth() const;
+    void centreOnScreen();
 
     WindowRecorderHost m_recorderHost{*this};
     WindowProgramHost m_programHost{*this};
+    QStringList m_pendingErrors;
+    bool m_shownOnce = false;
 };

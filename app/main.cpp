@@ -1,13 +1,22 @@
 // Tessaro: starts a headless mode when the arguments ask for one, otherwise the window.
 #include "command_line.h"
+#include "german_qt_texts.h"
 #include "ltessaro1.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     if (auto code = RunCommandLine(argc, argv)) return *code;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaro"));
+    // Ties the window to the installed desktop entry (task bar icon and name).
+    QGuiApplication::setDesktopFileName(QStringLiteral(TESSARO_APP_ID));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/tessaro.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    InstallGermanQtTexts();
     TForm1 window(QApplication::arguments());
     window.show();
     return app.exec();

@@ -3,7 +3,6 @@
 #include "ltessaro1.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 WindowRecorderHost::WindowRecorderHost(TForm1& form) : DesktopRecorderHost(&form), m_form(form) {}
 void WindowRecorderHost::NoHardClick() {
@@ -32,7 +31,7 @@ void WindowProgramHost::ReadingFailed() {
     m_form.NoHardClick();
 }
 void WindowProgramHost::ShowError(const QString& message) {
-    QMessageBox::critical(&m_form, QStringLiteral("Tessaro"), message);
+    m_form.reportError(message);
 }
 QMenu* WindowProgramHost::ProgramMenu() {
     return m_form.MenuItem2;

@@ -1,21 +1,11 @@
 /* Interface firmware for the ATmega328P of an Arduino Uno (16 MHz): the box side of the
- * box side of the command protocol, with inputs on D2..D9, outputs on D10..D13 and A2..A5. */
+ * command protocol, with inputs on D2..D9, outputs on D10..D13 and A2..A5. */
+#include "box_protocol.h"
+
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <stdint.h>
 #include <util/delay.h>
-
-enum {
-    CMD_ID = 13,
-    CMD_AIN_A = 60,
-    CMD_AIN_A_SIOS = 48,
-    CMD_AIN_B = 58,
-    CMD_AIN_B_SIOS = 49,
-    CMD_DIN = 211,
-    CMD_DOUT = 81,
-    CMD_AOUT = 64,
-    ID_ANSWER = 3,
-};
 
 /* Received bytes wait in a ring buffer filled by the receive interrupt, as in the Arduino
  * core: the main loop sleeps 15 ms per command, far longer than the chip's two-byte receive
@@ -135,26 +125,26 @@ int main(void) {
             const uint8_t command = readByte();
             _delay_ms(5);
             switch (command) {
-            case CMD_ID:
-                writeByte(ID_ANSWER);
+            case BOX_CMD_ID:
+                writeByte(BOX_ID_FIRMWARE);
                 _delay_ms(2);
                 break;
-            case CMD_AIN_A:
-            case CMD_AIN_A_SIOS:
+            case BOX_CMD_AIN_A:
+            case BOX_CMD_AIN_A_SIOS:
                 writeByte(readAnalog(0));
                 break;
-            case CMD_AIN_B:
-            case CMD_AIN_B_SIOS:
+            case BOX_CMD_AIN_B:
+            case BOX_CMD_AIN_B_SIOS:
                 writeByte(readAnalog(1));
                 break;
-            case CMD_DIN:
+            case BOX_CMD_DIN:
                 writeByte(readInputs());
                 break;
-            case CMD_DOUT:
+            case BOX_CMD_DOUT:
                 if (waitForByte())
                     setOutputs(readByte());
                 break;
-            case CMD_AOUT:
+            case BOX_CMD_AOUT:
                 if (waitForByte())
                     setPwm(readByte());
                 break;

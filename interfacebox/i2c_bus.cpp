@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
+#include <linux/i2c.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace interfacebox {
@@ -15,25 +17,42 @@ LinuxI2cBus::~LinuxI2cBus() {
 
 bool LinuxI2cBus::open(const std::string& devicePath) {
     close();
-    m_fd = ::open(devicePath.c_str(), O_RDWR | O_CLOEXEC);
-    return m_fd >= 0;
+    // The path comes from a settings file: it must never make the program write to a user's
+    // file or hang on a FIFO or a terminal. Only a character device that answers the adapter
+    // request counts as a bus; nothing is ever written before a target was selected.
+    const int fd = ::open(devicePath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    unsigned long functions = 0;
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::ioctl(fd, I2C_FUNCS, &functions) < 0 ||
+        !(functions & I2C_FUNC_I2C)) {
+        ::close(fd);
+        return false;
+    }
+    // i2c-dev transfers do not depend on the flag; a blocking descriptor is what it expects.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_fd = fd;
+    return true;
 }
 
 void LinuxI2cBus::close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
+    m_selected = false;
 }
 
 bool LinuxI2cBus::select(std::uint8_t address) {
-    return m_fd >= 0 && ::ioctl(m_fd, I2C_SLAVE, static_cast<unsigned long>(address)) >= 0;
+    m_selected = m_fd >= 0 && ::ioctl(m_fd, I2C_SLAVE, static_cast<unsigned long>(address)) >= 0;
+    return m_selected;
 }
 
 bool LinuxI2cBus::write(const std::uint8_t* bytes, int count) {
-    return m_fd >= 0 && ::write(m_fd, bytes, static_cast<size_t>(count)) == count;
+    return m_selected && ::write(m_fd, bytes, static_cast<size_t>(count)) == count;
 }
 
 int LinuxI2cBus::read(std::uint8_t* buffer, int count) {
-    if (m_fd < 0) return -1;
+    if (!m_selected) return -1;
     auto n = ::read(m_fd, buffer, static_cast<size_t>(count));
     return n < 0 ? -1 : static_cast<int>(n);
 }

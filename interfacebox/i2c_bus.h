@@ -19,7 +19,8 @@ public:
     virtual int read(std::uint8_t* buffer, int count) = 0;
 };
 
-// /dev/i2c-N through ioctl(I2C_SLAVE) and plain read/write.
+// /dev/i2c-N through ioctl(I2C_SLAVE) and plain read/write. Opens only an I2C adapter (a
+// character device that answers I2C_FUNCS); reads and writes only after a selected target.
 class LinuxI2cBus : public I2cBus {
 public:
     ~LinuxI2cBus() override;
@@ -32,6 +33,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_selected = false;
 };
 
 // The bus the module uses. Replacing it destroys the previous one (a LinuxI2cBus closes its

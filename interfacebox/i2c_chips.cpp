@@ -9,6 +9,7 @@
 namespace interfacebox {
 namespace {
 bool analogPresent = false;
+constexpr std::uint8_t kDac12Address = 0x60; // MCP4725 with A0 low
 
 void restoreDisplayAddress() {
     I2CSelectDevice(I2CAddressLcd());
@@ -93,10 +94,12 @@ void I2cWriteAnalogOutput(std::uint8_t value) {
     if (probe(i2cAddresses().dac)) {
         const std::uint8_t bytes[2] = {0x40, value};
         I2CWrite(bytes, 2);
-    } else if (probe(0x60)) {
+    } else if (probe(kDac12Address)) {
+        // "Write DAC register": the command byte, then the 12-bit value left-aligned in the
+        // next two bytes (bits 11..4, then bits 3..0 in the upper nibble).
         const int v = value == 255 ? 4095 : value * 16;
-        const std::uint8_t bytes[3] = {0x40, static_cast<std::uint8_t>(v / 256),
-                                       static_cast<std::uint8_t>(v % 256)};
+        const std::uint8_t bytes[3] = {0x40, static_cast<std::uint8_t>(v >> 4),
+                                       static_cast<std::uint8_t>((v & 0x0F) << 4)};
         I2CWrite(bytes, 3);
     }
     restoreDisplayAddress();

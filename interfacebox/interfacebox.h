@@ -2,7 +2,10 @@
 // process-wide state; each read decides its source anew (serial box, I2C chips, simulation).
 #pragma once
 
+#include "box_protocol.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace interfacebox {
@@ -52,20 +55,47 @@ int SerialHandle();
 int SerialLinkHandle();
 
 // --- settings held by the module (defaults; the settings file may change them) ---------------
-struct SerialSettings {
+struct LineSettings {
     int baudRate = 9600;
     int dataBits = 8;
     int stopBits = 1;
 };
+using SerialSettings = LineSettings;
+// The line of a genuine Quintor box or a SIOS interface (connecting with Ctrl held).
+constexpr LineSettings kQuintorLine{19200, 8, 2};
+
 struct CommandCodes {
-    std::uint8_t ain1 = 60;
-    std::uint8_t ain2 = 58;
-    std::uint8_t din = 211;
-    std::uint8_t dout = 81;
-    std::uint8_t aout = 64;
+    std::uint8_t ain1 = BOX_CMD_AIN_A;
+    std::uint8_t ain2 = BOX_CMD_AIN_B;
+    std::uint8_t din = BOX_CMD_DIN;
+    std::uint8_t dout = BOX_CMD_DOUT;
+    std::uint8_t aout = BOX_CMD_AOUT;
 };
 SerialSettings& serialSettings();
 CommandCodes& commandCodes();
+
+// --- connecting a box -------------------------------------------------------------------------
+// One answer to "is there a box on this port, and which": opened, answered, the box kind and
+// the status text of the connection control always agree with each other.
+struct ConnectResult {
+    bool opened = false;   // the port opened
+    bool answered = false; // a box answered and was identified; the port stays open, connected
+    std::string kind;      // the identified kind (IdentifyDevice's text), empty otherwise
+    std::string status;    // the status-bar text of the connection control
+    int openErrno = 0;     // errno of a failed open, 0 otherwise
+};
+
+// Called before each repeated probe while the connect waits for a box that did not answer at
+// once (an Uno resets when its port opens), with the text to show meanwhile.
+using ConnectProgress = std::function<void(const std::string& waitingStatus)>;
+
+// Opens the port with the given line, probes for a box, identifies it and returns the result.
+// A box that answers the first probe sees exactly one probe; otherwise the probe is repeated
+// every 200 ms until about 2.5 s after the open. Without an answer the port is closed
+// again. Runs on the calling thread and blocks it for at most the retry window plus the
+// identification.
+ConnectResult ConnectBox(const std::string& portName, const LineSettings& line,
+                         const ConnectProgress& progress = {});
 
 // --- I2C bus and chips -------------------------------------------------------------------------
 struct I2cAddresses {
@@ -101,6 +131,9 @@ void LcdHome();
 void LcdClear();
 void LcdBacklight(bool on);
 void LcdOff();
+// Puts the controller into 4-bit mode, two lines, display on, cursor off, incrementing, and
+// clears it; from any state, so that a display powered up in 8-bit mode works.
+void LcdInitialize();
 
 // --- serial port discovery ---------------------------------------------------------------------
 std::string ListSerialPorts();

@@ -95,6 +95,21 @@ void LcdBacklight(bool on) {
     writeExpander(backlightBit);
 }
 
+void LcdInitialize() {
+    // The datasheet's initialisation by instruction: whatever state the controller is in
+    // (8-bit after power-on, or 4-bit from an earlier run, even halfway through a byte), three
+    // 8-bit function sets bring it to 8-bit mode, then one nibble switches it to 4 bits.
+    LcdStrobe(0x30);
+    displayWait(5);  // more than 4.1 ms
+    LcdStrobe(0x30); // the strobe's own 1 ms covers the 100 µs wait
+    LcdStrobe(0x30);
+    LcdStrobe(0x20);
+    LcdCommand(0x28); // function set: 4-bit, two lines, 5x8 dots
+    LcdCommand(0x0C); // display on, cursor off, no blinking
+    LcdCommand(0x06); // entry mode: increment, no display shift
+    LcdClear();
+}
+
 void LcdOff() {
     LcdClear();
     LcdBacklight(false);

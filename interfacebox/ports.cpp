@@ -1,4 +1,5 @@
-// Serial port discovery from sysfs: ports with a driver, real 8250 UARTs only, plus rfcomm.
+// Serial port discovery from sysfs: ports with a driver, UARTs only when really there, plus
+// rfcomm.
 #include "ports.h"
 #include "interfacebox.h"
 
@@ -40,8 +41,10 @@ bool keepPort(const std::string& name) {
     struct stat st {};
     if (::lstat(device.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
     std::error_code ec;
-    const auto driver = std::filesystem::read_symlink(device + "/driver", ec);
-    if (driver.filename().string() != "serial8250") return true;
+    const auto driver = std::filesystem::read_symlink(device + "/driver", ec).filename().string();
+    // Since Linux 6.5 a UART's tty links to its serial-core port device, whose driver is
+    // "port", not "serial8250": the same test for a UART that is really there applies.
+    if (driver != "serial8250" && driver != "port") return true;
     const int fd = ::open((devRoot + name).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     serial_struct info{};

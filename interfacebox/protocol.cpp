@@ -1,5 +1,6 @@
 // The command protocol with the box, identification, the four channel operations with their
 // source order (serial box, I2C chips, simulation) and the recorded last values.
+#include "box_protocol.h"
 #include "clock.h"
 #include "i2c_bus.h"
 #include "i2c_stage.h"
@@ -33,31 +34,66 @@ void DropConnectionOnError(int value) {
     }
 }
 
-std::string IdentifyDevice() {
-    std::string result = "Simulation";
-    if (!IsConnected()) return result;
-    if (ReadDigitalInputs() < 0) return result;
-    result = "Arduino oder PiPico 2040 mit Quintor-Script";
-    SendByte(13);
-    int r = ReceiveByte();
-    if (r == 3) return result;
-    if (r == 2) result = "DigiSpark mit Quintor-Script";
-    SendByte(1);
-    r = ReceiveByte();
-    if (r < 10) return result;
-    if (r == 10) {
-        commandCodes().ain1 = 48;
-        commandCodes().ain2 = 49;
-        return "SIOS-Interface";
-    }
-    if (r == 20) return "C-Control";
-    if (r >= 200 && r <= 209) {
-        commandCodes().ain1 = 60;
-        commandCodes().ain2 = 58;
-        return "Quintor";
-    }
-    return result;
+namespace {
+// Box kinds by their identification replies. A reply to the first request that ends the
+// identification, and the replies to the second request, which some kinds follow with
+// their own analog command codes.
+struct BoxKind {
+    int firstReply;
+    int lastReply;
+    const char* name;
+    std::uint8_t ain1 = 0; // 0: the codes stay as they are
+    std::uint8_t ain2 = 0;
+};
+
+constexpr const char* kFirmwareBox = "Arduino oder PiPico 2040 mit Quintor-Script";
+
+constexpr BoxKind kFirstRequestKinds[] = {
+    {BOX_ID_FIRMWARE, BOX_ID_FIRMWARE, kFirmwareBox},
+    {BOX_ID_DIGISPARK, BOX_ID_DIGISPARK, "DigiSpark mit Quintor-Script"},
+};
+
+constexpr BoxKind kSecondRequestKinds[] = {
+    {BOX_ID2_SIOS, BOX_ID2_SIOS, "SIOS-Interface", BOX_CMD_AIN_A_SIOS, BOX_CMD_AIN_B_SIOS},
+    {BOX_ID2_CCONTROL, BOX_ID2_CCONTROL, "C-Control"},
+    {BOX_ID2_QUINTOR_FIRST, BOX_ID2_QUINTOR_LAST, "Quintor", BOX_CMD_AIN_A, BOX_CMD_AIN_B},
+};
+
+template <std::size_t N> const BoxKind* findKind(const BoxKind (&kinds)[N], int reply) {
+    for (const BoxKind& kind : kinds)
+        if (reply >= kind.firstReply && reply <= kind.lastReply) return &kind;
+    return nullptr;
 }
+} // namespace
+
+std::string IdentifyDevice() {
+    if (!IsConnected() || ReadDigitalInputs() < 0) return "Simulation";
+    SendByte(BOX_CMD_ID);
+    const BoxKind* first = findKind(kFirstRequestKinds, ReceiveByte());
+    // Only the firmware's own answer ends it; a DigiSpark and boxes that do not answer the
+    // first request are asked the second one (a missing reply there drops nothing).
+    if (first && first->firstReply == BOX_ID_FIRMWARE) return first->name;
+    std::string result = first ? first->name : kFirmwareBox;
+    SendByte(BOX_CMD_ID2);
+    const BoxKind* second = findKind(kSecondRequestKinds, ReceiveByte());
+    if (!second) return result;
+    if (second->ain1 != 0) {
+        commandCodes().ain1 = second->ain1;
+        commandCodes().ain2 = second->ain2;
+    }
+    return second->name;
+}
+
+namespace detail {
+int ProbeDigitalInputs(int timeoutMs) {
+    FlushSerialInput();
+    SendByte(commandCodes().din);
+    const int r = ReceiveByteWithin(timeoutMs);
+    serialState().connected = r >= 0;
+    if (r >= 0) last().digitalInputs = static_cast<std::uint8_t>(r & 0xFF);
+    return r;
+}
+} // namespace detail
 
 RawValue ReadAnalogInput(int channel) {
     if (IsConnected()) {
@@ -74,10 +110,7 @@ RawValue ReadAnalogInput(int channel) {
 RawValue ReadDigitalInputs() {
     RawValue r = 0;
     if (serialState().linkHandle > 0) {
-        FlushSerialInput();
-        SendByte(commandCodes().din);
-        r = ReceiveByte();
-        serialState().connected = r >= 0;
+        r = detail::ProbeDigitalInputs(detail::kReplyTimeoutMs);
         DropConnectionOnError(r);
     } else if (!detail::I2cReadDigitalInputs(r)) {
         r = ReadAnalogInput(1);

@@ -109,7 +109,12 @@ int OpenSerialPort(const std::string& portName, int baud, int dataBits, int stop
     // A blocking open of a UART waits for carrier detect, which no box raises: open without
     // waiting, let the line ignore the modem lines (CLOCAL), then make writes blocking again.
     s.handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (s.handle < 1) return 0;
+    if (s.handle < 1) {
+        s.openErrno = s.handle < 0 ? errno : 0;
+        return 0;
+    }
+    s.openErrno = 0;
+    s.lineLost = false;
     configureLine(s.handle, baud, dataBits, stopBits);
     const int flags = ::fcntl(s.handle, F_GETFL);
     if (flags >= 0) ::fcntl(s.handle, F_SETFL, flags & ~O_NONBLOCK);
@@ -148,39 +153,52 @@ void SendByte(std::uint8_t value) {
 }
 
 namespace {
-// Waits up to 500 ms for one byte: 0..255, or -1 on timeout, hang-up, end of file or error.
-int awaitByte(int fd) {
+// Waits up to timeoutMs for one byte: 0..255, or -1 on timeout, hang-up, end of file or error.
+// A hang-up or an error marks the line as lost: an unplugged adapter answers at once, and a
+// caller that retries must not spin on it.
+int awaitByte(int fd, int timeoutMs) {
     // Real time, not the replaceable tick: a frozen test clock must not stall the wait.
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(500);
+    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
     for (;;) {
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
         if (left <= 0) return -1;
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0 || !(p.revents & POLLIN)) return -1;
+        if (ready == 0) return -1;
+        if (ready < 0 || !(p.revents & POLLIN)) {
+            serialState().lineLost = true;
+            return -1;
+        }
         std::uint8_t byte = 0;
         const auto n = ::read(fd, &byte, 1);
         if (n == 1) return byte;
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        serialState().lineLost = true;
         return -1;
     }
 }
 } // namespace
 
-int ReceiveByte() {
-    SleepMs(5);
+namespace detail {
+int ReceiveByteWithin(int timeoutMs) {
+    SleepMs(kReceivePauseMs);
     const int fd = serialState().handle;
-    return fd > 0 ? awaitByte(fd) : -1;
+    return fd > 0 ? awaitByte(fd, timeoutMs) : -1;
+}
+} // namespace detail
+
+int ReceiveByte() {
+    return detail::ReceiveByteWithin(detail::kReplyTimeoutMs);
 }
 
 int ReceiveBlock(std::uint8_t* buffer, int count) {
-    SleepMs(5);
+    SleepMs(detail::kReceivePauseMs);
     const int fd = serialState().handle;
     if (fd <= 0) return 0;
     for (int i = 0; i < count; ++i) {
-        const int b = awaitByte(fd);
+        const int b = awaitByte(fd, detail::kReplyTimeoutMs);
         if (b < 0) return i;
         buffer[i] = static_cast<std::uint8_t>(b);
     }

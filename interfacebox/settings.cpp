@@ -46,7 +46,7 @@ void LoadHardwareSettings() {
     }
     I2COpenBus();
     I2CSelectDevice(i2cAddresses().lcd);
-    LcdClear();
+    LcdInitialize(); // ends with the clear the greeting starts with
     LcdGotoXY(0, 0);
     LcdWriteText("Willkommen bei");
     LcdBacklight(true);

@@ -235,7 +235,7 @@ QComboBox* EditorPages::TaggedList(QWidget* page, int tag) {
     return nullptr;
 }
 
-QWidget* EditorPages::addPage(QTabWidget* tabs, int index, bool condition) {
+QWidget* EditorPages::addPage(MultiRowTabWidget* tabs, int index, bool condition) {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(4, 4, 4, 4);
@@ -258,6 +258,9 @@ QWidget* EditorPages::addPage(QTabWidget* tabs, int index, bool condition) {
             list->setInsertPolicy(QComboBox::NoInsert);
             list->setEditText(QString::fromUtf8(def.startText ? def.startText : ""));
         }
+        // A fixed list drops down below itself with its own number of rows; by default Qt
+        // shows all items over the current one and ignores the row count.
+        if (!def.editable) list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
         if (def.rows > 0) list->setMaxVisibleItems(def.rows);
         if (def.width > 0) list->setFixedWidth(def.width);
         if (def.fixedPitch) list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -305,9 +308,9 @@ QWidget* EditorPages::addPage(QTabWidget* tabs, int index, bool condition) {
     return page;
 }
 
-EditorPages::EditorPages(QTabWidget* pageControl2) {
-    PageControl3 = new QTabWidget;
-    PageControl4 = new QTabWidget;
+EditorPages::EditorPages(MultiRowTabWidget* pageControl2) {
+    PageControl3 = new MultiRowTabWidget;
+    PageControl4 = new MultiRowTabWidget;
     for (int i = 0; i < static_cast<int>(kCommandPages.size()); ++i)
         addPage(pageControl2, i, false);
     for (int i = 0; i < static_cast<int>(kConditionPages.size()); ++i) {
@@ -315,8 +318,8 @@ EditorPages::EditorPages(QTabWidget* pageControl2) {
         if (kConditionPages[static_cast<std::size_t>(i)].branch.first || i == 0)
             addPage(PageControl4, i, true);
     }
-    const std::pair<QTabWidget*, const char*> blocks[] = {{PageControl3, "Wiederhole ... Bis"},
-                                                          {PageControl4, "Wenn ... Dann"}};
+    const std::pair<MultiRowTabWidget*, const char*> blocks[] = {
+        {PageControl3, "Wiederhole ... Bis"}, {PageControl4, "Wenn ... Dann"}};
     for (const auto& [conditions, caption] : blocks) {
         auto* page = new QWidget;
         auto* layout = new QVBoxLayout(page);

@@ -3,9 +3,10 @@
 // its selection lists marked by tag 1 and 2, and its help lines.
 #pragma once
 
+#include "multi_row_tabs.h"
+
 #include <QComboBox>
 #include <QPushButton>
-#include <QTabWidget>
 #include <vector>
 
 class EditorPages {
@@ -14,7 +15,7 @@ public:
     static constexpr int kBranchPage = 10;
 
     // Adds the eleven command pages to pageControl2 (the RUN page follows them).
-    explicit EditorPages(QTabWidget* pageControl2);
+    explicit EditorPages(MultiRowTabWidget* pageControl2);
 
     // The list with the given tag (1 or 2) directly on the page; nullptr when it has none.
     static QComboBox* TaggedList(QWidget* page, int tag);
@@ -26,11 +27,11 @@ public:
     // Start-up step 6: the first item of the nineteen lists that start on it.
     void SelectFirstEntries();
 
-    QTabWidget* PageControl3;
-    QTabWidget* PageControl4;
+    MultiRowTabWidget* PageControl3;
+    MultiRowTabWidget* PageControl4;
     std::vector<QPushButton*> okButtons;
     std::vector<QComboBox*> lists;
 
 private:
-    QWidget* addPage(QTabWidget* tabs, int index, bool condition);
+    QWidget* addPage(MultiRowTabWidget* tabs, int index, bool condition);
 };

@@ -118,16 +118,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 // Connects as the connect button does; the run goes on in simulation when no box answers.
 void connectPort(const std::string& port) {
     using namespace interfacebox;
-    const int handle = OpenSerialPortFromSettings(port);
-    FlushSerialInput();
-    ReadDigitalInputs();
-    std::string message = " Keine Verbindung.";
-    if (handle != 0 && IsConnected())
-        message = " Hardware an " + port + " verhält sich wie ein " + IdentifyDevice();
-    else if (handle != 0)
-        message = " Hardware an " + port + " nicht erkannt, nur Simulationswerte.";
-    printLine(stderr, message);
-    if (!IsConnected()) CloseSerialPort();
+    printLine(stderr, ConnectBox(port, serialSettings()).status);
 }
 
 class SignalWatch {
@@ -170,8 +161,8 @@ int runProgram(const Options& options) {
         return 2;
     }
     if (loaded.status == LoadStatus::Rejected) {
-        printLine(stderr, "Keine Programmdatei: \"" + options.file +
-                              "\" (die erste Zeile beginnt nicht mit \"[Do\").");
+        printLine(stderr,
+                  RejectedFileText(QString::fromLocal8Bit(options.file.c_str())).toStdString());
         return 2;
     }
     interfacebox::LoadHardwareSettings();

@@ -105,7 +105,7 @@ void ProgramPage::Button1pClick() {
         focus = InsertCommandLine(lines, focused, text.toStdString());
     } else if (b == EditorPages::kLoopPage || b == EditorPages::kBranchPage) {
         const bool loop = b == EditorPages::kLoopPage;
-        QTabWidget* conditions = loop ? editor->PageControl3 : editor->PageControl4;
+        MultiRowTabWidget* conditions = loop ? editor->PageControl3 : editor->PageControl4;
         const QString text =
             EditorPages::ConditionText(conditions->currentIndex(), conditions->currentWidget());
         focus = InsertCommandBlock(lines, focused, loop ? BlockKind::Loop : BlockKind::Branch,

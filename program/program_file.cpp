@@ -1,8 +1,9 @@
 // Reading and writing program files.
 #include "program_file.h"
+#include "save_file.h"
+#include "system_error_text.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 const std::vector<std::string> kProgramFileHeader{"[DoIt]",       "Datei=",         "Datum=",
@@ -30,8 +31,9 @@ std::vector<std::string> splitLines(const QByteArray& contents) {
     return lines;
 }
 
-QString readError(const QString& fileName, const QString& reason) {
-    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2").arg(fileName, reason);
+QString readError(const QString& fileName, const QFileDevice& file) {
+    return QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden: %2")
+        .arg(fileName, GermanErrorReason(file));
 }
 } // namespace
 
@@ -57,15 +59,14 @@ QByteArray FormatProgramFile(const std::vector<std::string>& lines) {
 
 LoadResult LoadProgramFile(const QString& fileName, ProgramText& target) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {LoadStatus::ReadError, readError(fileName, file.errorString())};
+    if (!file.open(QIODevice::ReadOnly)) return {LoadStatus::ReadError, readError(fileName, file)};
     // The header test needs only the start of the first line; a file that fails it (a HEX
     // file, a picture) is never read further.
     const QByteArray start = file.read(kHeaderMark.size());
     if (!start.startsWith(kHeaderMark)) return {LoadStatus::Rejected, {}};
     const QByteArray rest = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {LoadStatus::ReadError, readError(fileName, file.errorString())};
+        return {LoadStatus::ReadError, readError(fileName, file)};
     auto lines = ParseProgramFile(start + rest);
     if (!lines) return {LoadStatus::Rejected, {}};
     target.lines = std::move(*lines);
@@ -73,22 +74,16 @@ LoadResult LoadProgramFile(const QString& fileName, ProgramText& target) {
     return {LoadStatus::Loaded, {}};
 }
 
+QString RejectedFileText(const QString& fileName) {
+    return QStringLiteral(
+               "Keine Programmdatei: \"%1\" (die erste Zeile beginnt nicht mit \"[Do\").")
+        .arg(fileName);
+}
+
 std::optional<QString> SaveProgramFile(const QString& fileName,
                                        const std::vector<std::string>& lines) {
-    const QByteArray bytes = FormatProgramFile(lines);
-    // Unbuffered, so that a short write (disk full) shows in the count instead of being
-    // dropped by the buffer flush while the commit still replaces the old file.
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        qint64 done = 0;
-        while (done < bytes.size()) {
-            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-            if (n <= 0) break;
-            done += n;
-        }
-        if (done == bytes.size() && file.commit()) return std::nullopt;
-        file.cancelWriting();
-    }
+    const auto reason = SaveFileAtomically(fileName, FormatProgramFile(lines));
+    if (!reason) return std::nullopt;
     return QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-        .arg(fileName, file.errorString());
+        .arg(fileName, *reason);
 }

@@ -36,6 +36,9 @@ QByteArray FormatProgramFile(const std::vector<std::string>& lines);
 // passes the header test; otherwise target stays as it was.
 LoadResult LoadProgramFile(const QString& fileName, ProgramText& target);
 
+// The refusal shown when a file named on the command line fails the header test.
+QString RejectedFileText(const QString& fileName);
+
 // Writes the program atomically: a failed write leaves any earlier file untouched.
 // Returns the error report, or nothing on success.
 std::optional<QString> SaveProgramFile(const QString& fileName,

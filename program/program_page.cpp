@@ -65,7 +65,7 @@ ProgramPage::ProgramPage(QWidget* tabSheet6, ProgramPageHost& host)
     ListBox1p->setFont(fixed);
     ListBox1p->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
-    PageControl2 = new QTabWidget;
+    PageControl2 = new MultiRowTabWidget;
     PageControl2->setFixedHeight(152);
     editor = std::make_unique<EditorPages>(PageControl2);
     TabSheetRUN = new RunPage;
@@ -144,7 +144,14 @@ bool ProgramPage::loadFile(const QString& fileName, bool* rejected) {
 }
 
 bool ProgramPage::LoadCommandLineFile(const QStringList& arguments) {
-    if (arguments.size() < 2 || !loadFile(arguments.at(1))) return false;
+    if (arguments.size() < 2) return false;
+    // A file named on purpose (by the file manager, say) that is no program file is refused
+    // with a reason rather than ignored.
+    bool rejected = false;
+    if (!loadFile(arguments.at(1), &rejected)) {
+        if (rejected) m_host.ShowError(RejectedFileText(arguments.at(1)));
+        return false;
+    }
     ListBox1p->setCurrentRow(0);
     return true;
 }

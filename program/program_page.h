@@ -10,7 +10,6 @@
 #include "run_page.h"
 
 #include <QListWidget>
-#include <QTabWidget>
 #include <functional>
 #include <memory>
 
@@ -53,7 +52,7 @@ public:
 
     ProgramText ListBox1real;
     QListWidget* ListBox1p;
-    QTabWidget* PageControl2;
+    MultiRowTabWidget* PageControl2;
     RunPage* TabSheetRUN;
     std::unique_ptr<EditorPages> editor;
     QMenu* PopupMenu1;

@@ -47,21 +47,9 @@ void printText(std::FILE* out, const QString& text) {
 // Connects as the connect button does; false when no box answers on the port.
 bool connectBox(const QString& port, RecorderHost& host) {
     using namespace interfacebox;
-    LoadHardwareSettings();
-    const int handle = OpenSerialPortFromSettings(port.toStdString());
-    FlushSerialInput();
-    ReadDigitalInputs();
-    if (handle != 0 && IsConnected()) {
-        host.setStatusText(QStringLiteral(" Hardware an ") + port +
-                           QStringLiteral(" verhält sich wie ein ") +
-                           QString::fromStdString(IdentifyDevice()));
-        return true;
-    }
-    host.setStatusText(handle == 0 ? QStringLiteral(" Keine Verbindung.")
-                                   : QStringLiteral(" Hardware an ") + port +
-                                         QStringLiteral(" nicht erkannt, nur Simulationswerte."));
-    CloseSerialPort();
-    return false;
+    const ConnectResult result = ConnectBox(port.toStdString(), serialSettings());
+    host.setStatusText(QString::fromStdString(result.status));
+    return result.answered;
 }
 
 int recordTimed(TimedRecorder& recorder, const RecordOptions& o, std::FILE* out,
@@ -179,6 +167,8 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
 
 int RunRecording(const RecordOptions& o, std::FILE* out, std::FILE* err) {
     HeadlessHost host(err);
+    // The settings file (I2C chips, display, serial line) counts with or without a port.
+    interfacebox::LoadHardwareSettings();
     if (!o.port.isEmpty() && !connectBox(o.port, host)) {
         interfacebox::ShutdownHardware();
         return 1;
@@ -206,7 +196,7 @@ int RunRecording(const RecordOptions& o, std::FILE* out, std::FILE* err) {
     } else {
         code = recordXy(host, o, out);
     }
-    if (!o.port.isEmpty()) interfacebox::ShutdownHardware();
+    interfacebox::ShutdownHardware();
     return code;
 }
 

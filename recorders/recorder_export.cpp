@@ -1,7 +1,6 @@
 // Export tables and their text forms, shared by the three recorders.
 #include "recorder_export.h"
-
-#include <QSaveFile>
+#include "save_file.h"
 
 QString FormatMeasurement(double value) {
     // QString::number ignores the locale, so the point is always "." before the swap.
@@ -87,26 +86,19 @@ QString ClipboardHtml(const ExportTable& table) {
     return out;
 }
 
-bool SaveTextFile(const QString& path, const QString& text) {
-    return SaveBytesFile(path, text.toUtf8());
+bool SaveTextFile(const QString& path, const QString& text, QString* reason) {
+    return SaveBytesFile(path, text.toUtf8(), reason);
 }
 
-bool SaveBytesFile(const QString& path, const QByteArray& bytes) {
-    // Unbuffered, so that a short write (disk full) shows in the count instead of being lost
-    // in the buffer flush while the commit still replaces the last good file.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += n;
-    }
-    if (done != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+bool SaveBytesFile(const QString& path, const QByteArray& bytes, QString* reason) {
+    const auto failure = SaveFileAtomically(path, bytes);
+    if (failure && reason) *reason = *failure;
+    return !failure;
+}
+
+QString FileErrorStatus(const QString& reason) {
+    return reason.isEmpty() ? QStringLiteral(" Datei-Fehler!")
+                            : QStringLiteral(" Datei-Fehler! ") + reason;
 }
 
 QString TimeStampedFileName(const QString& prefix, const QDateTime& start) {

@@ -43,10 +43,13 @@ QString ClipboardHtml(const ExportTable& table);
 QString FileText(const ExportTable& table);
 
 // Writes the text as UTF-8 through a temporary file that replaces the old one only when
-// complete, so a failed save keeps the file of the last tick. False on any failure.
-bool SaveTextFile(const QString& path, const QString& text);
+// complete, so a failed save keeps the file of the last tick. False on any failure, with
+// the German reason in `reason` when one is asked for.
+bool SaveTextFile(const QString& path, const QString& text, QString* reason = nullptr);
 // The same atomic save for any bytes (pictures, other tools' formats).
-bool SaveBytesFile(const QString& path, const QByteArray& bytes);
+bool SaveBytesFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+// The status text of a failed save: " Datei-Fehler!" and the reason, when there is one.
+QString FileErrorStatus(const QString& reason);
 
 // "TY" + "DDMMYYYYhhnnss" + ".txt" for a continuous run started at `start`.
 QString TimeStampedFileName(const QString& prefix, const QDateTime& start);

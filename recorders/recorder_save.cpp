@@ -61,8 +61,9 @@ bool SaveRecorderFile(RecorderHost& host, const QString& path, SaveFormat format
                          QFileInfo(path).completeBaseName());
         break;
     }
-    if (bytes.isEmpty() || !SaveBytesFile(path, bytes)) {
-        host.setStatusText(QStringLiteral(" Datei-Fehler!"));
+    QString reason;
+    if (bytes.isEmpty() || !SaveBytesFile(path, bytes, &reason)) {
+        host.setStatusText(FileErrorStatus(reason));
         return false;
     }
     host.setStatusText(QStringLiteral(" Gespeichert: ") + QDir::toNativeSeparators(path));

@@ -178,8 +178,10 @@ void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
             mime->setHtml(ClipboardHtml(rows));
             QGuiApplication::clipboard()->setMimeData(mime);
             host.setStatusText(QStringLiteral(" Messdaten in der Zwischenablage"));
-        } else if (toFile && !SaveTextFile(host.saveDirectory + fileName, FileText(rows))) {
-            host.setStatusText(QStringLiteral(" Datei-Fehler!"));
+        } else if (toFile) {
+            QString reason;
+            if (!SaveTextFile(host.saveDirectory + fileName, FileText(rows), &reason))
+                host.setStatusText(FileErrorStatus(reason));
         }
     }
     if (toggleView) {

@@ -13,6 +13,8 @@ packages=(
   xvfb xauth
   sigrok-cli python3
   ccache
+  qt6-translations-l10n
+  librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base dpkg-dev
 )
 # The fuzz build (-DTESSARO_FUZZ=ON, scripts/fuzz.sh) needs clang, its libFuzzer and
 # sanitizer runtimes, and llvm-symbolizer for readable stack traces.

@@ -1,83 +1,30 @@
 // Connection control offscreen against a scripted box on a pseudo-terminal: connect,
-// identify, outputs taken over, no answer, Ctrl connect, the port list's count rule.
+// identify, outputs taken over, no answer, a box that answers only after a few probes (wait
+// cursor and status meanwhile), one that drops before the identification, Ctrl connect, the
+// port list's count rule.
+#include "fake_serial_box.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
 #include "ports.h"
 #include "select_port.h"
 
 #include <QtTest>
-#include <atomic>
-#include <fcntl.h>
-#include <mutex>
-#include <poll.h>
-#include <pty.h>
 #include <termios.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace interfacebox;
+using fakes::FakeSerialBox;
 
 namespace {
-// A box on the master side of a pty: answers single command bytes from a table and
-// remembers everything it received.
-class ScriptedBox {
-public:
-    explicit ScriptedBox(std::map<int, int> replies) : m_replies(std::move(replies)) {
-        char name[128] = {};
-        int slave = -1;
-        QVERIFY(openpty(&m_master, &slave, name, nullptr, nullptr) == 0);
-        ::close(slave);
-        m_port = QString::fromLatin1(name).mid(5); // without "/dev/"
-        m_thread = std::thread([this] { run(); });
-    }
-    ~ScriptedBox() {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_master);
-    }
-    QString port() const { return m_port; }
-    int master() const { return m_master; }
-    QByteArray received() {
-        std::lock_guard lock(m_mutex);
-        return m_received;
-    }
+QString portOf(const FakeSerialBox& box) {
+    return QString::fromStdString(box.portName());
+}
 
-private:
-    void run() {
-        bool expectData = false;
-        while (!m_stop) {
-            pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN)) continue;
-            unsigned char b = 0;
-            if (::read(m_master, &b, 1) != 1) continue;
-            {
-                std::lock_guard lock(m_mutex);
-                m_received.append(char(b));
-            }
-            if (expectData) { // data byte of DOUT / AOUT
-                expectData = false;
-                continue;
-            }
-            if (b == 81 || b == 64) {
-                expectData = true;
-                continue;
-            }
-            auto it = m_replies.find(b);
-            if (it != m_replies.end()) {
-                const unsigned char r = static_cast<unsigned char>(it->second);
-                (void)::write(m_master, &r, 1);
-            }
-        }
-    }
-    std::map<int, int> m_replies;
-    int m_master = -1;
-    QString m_port;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    QByteArray m_received;
-};
+QByteArray receivedBy(const FakeSerialBox& box) {
+    const std::vector<std::uint8_t> bytes = box.received();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
 
+const QString kArduino = QStringLiteral("Arduino oder PiPico 2040 mit Quintor-Script");
 } // namespace
 
 class TstConnection : public QObject {
@@ -86,7 +33,9 @@ private slots:
     void init();
     void cleanup();
     void connectsIdentifiesAndTakesOverOutputs();
-    void silentPortIsClosedAgain();
+    void notRecognised_data();
+    void notRecognised();
+    void waitsForABoxThatAnswersLate();
     void ctrlConnectUses19200TwoStopBits();
     void unopenablePort();
     void portListCountRule();
@@ -107,21 +56,24 @@ void TstConnection::cleanup() {
 }
 
 void TstConnection::connectsIdentifiesAndTakesOverOutputs() {
-    ScriptedBox box({{211, 0x0F}, {13, 3}, {60, 200}, {58, 100}});
+    FakeSerialBox box;
+    box.setReply(BOX_CMD_DIN, 0x0F);
+    box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
+    box.setReply(BOX_CMD_AIN_A, 200);
+    box.setReply(BOX_CMD_AIN_B, 100);
     OverviewPage* p = form->overview;
     QTest::mouseClick(p->ToggleBoxes[1], Qt::LeftButton); // pressed before connecting
     p->TrackBarDAC->setValue(42);
-    selectPort(p, box.port());
+    selectPort(p, portOf(box));
     QVERIFY(p->Button1->isEnabled());
     QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + box.port() +
-                                     QStringLiteral(" verhält sich wie ein Arduino oder PiPico "
-                                                    "2040 mit Quintor-Script"));
+    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + portOf(box) +
+                                     QStringLiteral(" verhält sich wie ein ") + kArduino);
     QVERIFY(IsConnected());
     QVERIFY(p->CheckBoxNeedle->isChecked());
     QCOMPARE(p->Anal1->NeedleColor(), QColor(255, 0, 0));
     // Probe, identification (DIN again, then ID), analog output, outputs of the toggles.
-    QTRY_VERIFY(box.received().endsWith(QByteArray::fromHex("d3d30d402a5102")));
+    QTRY_VERIFY(receivedBy(box).startsWith(QByteArray::fromHex("d3d30d402a5102")));
     // The poll now reads the box every 100 ms.
     QTRY_COMPARE(p->Anal1->Value(), 200);
     QCOMPARE(p->Anal2->Value(), 100);
@@ -133,31 +85,72 @@ void TstConnection::connectsIdentifiesAndTakesOverOutputs() {
     QVERIFY(!p->CheckBoxNeedle->isChecked());
 }
 
-void TstConnection::silentPortIsClosedAgain() {
-    ScriptedBox box({});
+void TstConnection::notRecognised_data() {
+    QTest::addColumn<int>("replies"); // replies the box gives before it falls silent
+    QTest::newRow("silent port") << 0;
+    // It answers the probe and is gone before the identification: one answer, "not
+    // recognised", never "behaves like a Simulation".
+    QTest::newRow("drops before the identification") << 1;
+}
+
+void TstConnection::notRecognised() {
+    QFETCH(int, replies);
+    FakeSerialBox box;
+    box.setReply(BOX_CMD_DIN, 0x01);
+    box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
+    box.setRepliesLeft(replies);
     OverviewPage* p = form->overview;
-    selectPort(p, box.port());
+    selectPort(p, portOf(box));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + box.port() +
+    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + portOf(box) +
                                      QStringLiteral(" nicht erkannt, nur Simulationswerte."));
     QVERIFY(!IsConnected());
     QCOMPARE(SerialHandle(), 0);
     QVERIFY(!p->CheckBoxNeedle->isChecked());
     QVERIFY(p->Timer2->isActive());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TstConnection::waitsForABoxThatAnswersLate() {
+    FakeSerialBox box;
+    box.setReply(BOX_CMD_DIN, 0x01);
+    box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
+    box.ignoreNextCommands(2); // a board still starting up
+    OverviewPage* p = form->overview;
+    // What the status bar showed, and the cursor at that moment.
+    QList<QPair<QString, bool>> shown;
+    p->showStatus = [&](const QString& text) {
+        const QCursor* cursor = QApplication::overrideCursor();
+        shown << qMakePair(text, cursor && cursor->shape() == Qt::WaitCursor);
+        form->setStatusText(text);
+    };
+    selectPort(p, portOf(box));
+    QTest::mouseClick(p->Button1, Qt::LeftButton);
+    const QString waiting = QStringLiteral(" Verbinde mit ") + portOf(box) + QStringLiteral(" ...");
+    QVERIFY(shown.size() >= 2);
+    QCOMPARE(shown.first(), qMakePair(waiting, true));
+    QCOMPARE(shown.last().first, QStringLiteral(" Hardware an ") + portOf(box) +
+                                     QStringLiteral(" verhält sich wie ein ") + kArduino);
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(IsConnected());
+    QVERIFY(p->CheckBoxNeedle->isChecked());
+    p->showStatus = [this](const QString& text) { form->setStatusText(text); };
 }
 
 void TstConnection::ctrlConnectUses19200TwoStopBits() {
-    ScriptedBox box({{211, 1}, {13, 3}});
+    FakeSerialBox box;
+    box.setReply(BOX_CMD_DIN, 1);
+    box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
     OverviewPage* p = form->overview;
     QString shown;
     p->showMessage = [&](const QString& text) { shown = text; };
     p->ctrlHeld = [] { return true; };
-    selectPort(p, box.port());
+    selectPort(p, portOf(box));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QCOMPARE(shown, box.port() + QStringLiteral(":19200,8,N,2"));
+    QCOMPARE(shown, portOf(box) + QStringLiteral(":19200,8,N,2"));
     QVERIFY(IsConnected());
     termios tio{};
-    QCOMPARE(tcgetattr(box.master(), &tio), 0);
+    QCOMPARE(tcgetattr(box.slaveFd(), &tio), 0);
     QCOMPARE(cfgetospeed(&tio), speed_t(B19200));
     QVERIFY(tio.c_cflag & CSTOPB);
     CloseSerialPort();

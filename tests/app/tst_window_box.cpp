@@ -1,14 +1,26 @@
-// The window against real peers: the overview connected to the firmware on the simulated
-// Uno (tessaro-virtual-box), and the set-up button against a scripted bootloader.
+// The window against real peers: the overview and `tessaro --probe` connected to the firmware
+// on the simulated Uno (tessaro-virtual-box) as it answers at once, resets when its port opens,
+// or starts in the Uno's bootloader; the set-up button against the real bootloader, and
+// against a scripted one for its failures.
 #include "interfacebox.h"
 #include "ltessaro1.h"
 #include "select_port.h"
 #include "stk500_peer.h"
 #include "virtual_box.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using namespace interfacebox;
+
+namespace {
+const QString kArduino = QStringLiteral("Arduino oder PiPico 2040 mit Quintor-Script");
+
+QString identified(const QString& port) {
+    return QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ") +
+           kArduino;
+}
+} // namespace
 
 class TstWindowBox : public QObject {
     Q_OBJECT
@@ -16,6 +28,8 @@ private slots:
     void init();
     void cleanup();
     void connectsToTheVirtualBoxAndNoticesItGone();
+    void identifiesEveryBox_data();
+    void identifiesEveryBox();
     void setUpButtonUploadsAndConnects();
     void setUpButtonCancelledDoesNothing();
     void setUpWithCtrlStaysOnTheStartPage();
@@ -51,9 +65,7 @@ void TstWindowBox::connectsToTheVirtualBoxAndNoticesItGone() {
     selectPort(p, box.port());
     QTest::mouseClick(p->Button1, Qt::LeftButton);
     QVERIFY(IsConnected());
-    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + box.port() +
-                                     QStringLiteral(" verhält sich wie ein Arduino oder PiPico "
-                                                    "2040 mit Quintor-Script"));
+    QCOMPARE(form->statusText(), identified(box.port()));
     QCOMPARE(p->Anal1->NeedleColor(), QColor(255, 0, 0));
     QCOMPARE(p->Anal2->NeedleColor(), QColor(255, 0, 0));
     QTRY_COMPARE(p->Timer2->interval(), 100);
@@ -71,10 +83,48 @@ void TstWindowBox::connectsToTheVirtualBoxAndNoticesItGone() {
     QTRY_COMPARE(p->Timer2->interval(), 50);
 }
 
+void TstWindowBox::identifiesEveryBox_data() {
+    QTest::addColumn<QStringList>("board");
+    QTest::newRow("answers at once") << QStringList{};
+    QTest::newRow("resets when its port opens") << QStringList{QStringLiteral("--reset-on-open")};
+    QTest::newRow("optiboot, then the firmware")
+        << QStringList{QStringLiteral("--bootloader"), QStringLiteral(TESSARO_OPTIBOOT_HEX)};
+}
+
+void TstWindowBox::identifiesEveryBox() {
+    QFETCH(QStringList, board);
+    VirtualBox box(board);
+    QString error;
+    QVERIFY2(box.start(&error), qPrintable(error));
+    OverviewPage* p = form->overview;
+    selectPort(p, box.port());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(p->Button1, Qt::LeftButton);
+    qInfo("window: identified after %lld ms", clock.elapsed());
+    QCOMPARE(form->statusText(), identified(box.port()));
+    QVERIFY(IsConnected());
+    QVERIFY(!QApplication::overrideCursor());
+    QTest::mouseClick(p->NoHard, Qt::LeftButton);
+
+    // The command line connects the same way.
+    QProcess tessaro;
+    tessaro.start(QStringLiteral(TESSARO_PROGRAM), {QStringLiteral("--probe"), box.port()});
+    QVERIFY(tessaro.waitForFinished(30000));
+    const QString out = QString::fromUtf8(tessaro.readAllStandardOutput());
+    QVERIFY2(tessaro.exitCode() == 0, qPrintable(out + tessaro.readAllStandardError()));
+    QCOMPARE(out.section(QLatin1Char('\n'), 0, 0), identified(box.port()));
+    // Open inputs read 1 through the pull-ups.
+    QVERIFY2(out.contains(QStringLiteral("DIN=255")), qPrintable(out));
+}
+
 void TstWindowBox::setUpButtonUploadsAndConnects() {
-    Stk500Peer peer;
-    QVERIFY(peer.start());
-    const QString port = QString::fromStdString(peer.portName());
+    // The Uno as sold: optiboot, no application yet; it resets whenever its port is opened.
+    VirtualBox board({QStringLiteral("--bootloader"), QStringLiteral(TESSARO_OPTIBOOT_HEX),
+                      QStringLiteral("--no-firmware")});
+    QString error;
+    QVERIFY2(board.start(&error), qPrintable(error));
+    const QString port = board.port();
     selectPort(form->overview, port);
     form->PageControl1->setCurrentIndex(0);
     QVERIFY(form->Button3Click());
@@ -89,11 +139,11 @@ void TstWindowBox::setUpButtonUploadsAndConnects() {
           "Interface bereit."})
         QVERIFY2(log.contains(QString::fromUtf8(line)), line);
     QVERIFY(!log.contains(QStringLiteral("Debugger Hex-Loader")));
-    // The bootloader is no interface box: the three connects end in the "nicht erkannt" text
-    // on the overview page.
+    // The board restarted into the new firmware: the connect after the upload finds it.
     QCOMPARE(form->PageControl1->currentIndex(), 1);
-    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + port +
-                                     QStringLiteral(" nicht erkannt, nur Simulationswerte."));
+    QCOMPARE(form->statusText(), identified(port));
+    QVERIFY(IsConnected());
+    QVERIFY(form->overview->CheckBoxNeedle->isChecked());
 }
 
 void TstWindowBox::setUpButtonCancelledDoesNothing() {

@@ -405,7 +405,7 @@ void TstDiagrammWidget::clipToPlotKeepsCurvesInside() {
     };
     QVERIFY(!d.ClipToPlot());
     const PixelSet unclipped = curve();
-    QVERIFY(unclipped.count({2, 30}) && unclipped.count({57, 30})); // spec: never clipped
+    QVERIFY(unclipped.count({2, 30}) && unclipped.count({57, 30})); // lines outside the plot are drawn as they come
     d.setClipToPlot(true);
     const PixelSet clipped = curve();
     QVERIFY(!clipped.empty());

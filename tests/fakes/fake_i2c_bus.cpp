@@ -73,14 +73,42 @@ int Pcf8574Model::read(std::uint8_t* buffer, int count) {
     return count;
 }
 
-bool Dac12Model::write(const std::uint8_t* bytes, int count) {
+bool Mcp4725Model::write(const std::uint8_t* bytes, int count) {
     writes.emplace_back(bytes, bytes + count);
+    if (count < 1) return true;
+    const std::uint8_t command = bytes[0];
+    if ((command & 0xC0) == 0) { // fast mode, repeated pairs; the last complete one counts
+        for (int i = 0; i + 1 < count; i += 2) {
+            powerDown = (bytes[i] >> 4) & 0x03;
+            dacRegister = static_cast<std::uint16_t>((bytes[i] & 0x0F) << 8 | bytes[i + 1]);
+        }
+        return true;
+    }
+    const int kind = command >> 5;
+    if (kind != 0b010 && kind != 0b011) {
+        ++reservedCommands;
+        return true; // the chip acknowledges, but does nothing
+    }
+    for (int i = 0; i + 2 < count; i += 3) { // repeated sets of three
+        powerDown = (bytes[i] >> 1) & 0x03;
+        dacRegister = static_cast<std::uint16_t>(bytes[i + 1] << 4 | bytes[i + 2] >> 4);
+        if (kind == 0b011) {
+            eeprom = dacRegister;
+            eepromPowerDown = powerDown;
+        }
+    }
     return true;
 }
 
-int Dac12Model::read(std::uint8_t* buffer, int count) {
+int Mcp4725Model::read(std::uint8_t* buffer, int count) {
+    const std::uint8_t bytes[5] = {
+        static_cast<std::uint8_t>(0x80 | 0x40 | powerDown << 1), // ready, powered on
+        static_cast<std::uint8_t>(dacRegister >> 4),
+        static_cast<std::uint8_t>((dacRegister & 0x0F) << 4),
+        static_cast<std::uint8_t>(eepromPowerDown << 5 | eeprom >> 8),
+        static_cast<std::uint8_t>(eeprom & 0xFF)};
     for (int i = 0; i < count; ++i)
-        buffer[i] = 0xC0;
+        buffer[i] = bytes[i % 5];
     return count;
 }
 

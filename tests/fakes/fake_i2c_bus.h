@@ -72,10 +72,25 @@ public:
     int read(std::uint8_t* buffer, int count) override;
 };
 
-// The 12-bit converter at 0x60: records every write as it came.
-class Dac12Model : public I2cChip {
+// MCP4725, the 12-bit converter usually found at 0x60, from its datasheet. Writes: "fast
+// mode" (two bytes: 0 0 PD1 PD0 D11..D8, then D7..D0), "write DAC register" (C2..C0 = 010:
+// the command byte with PD1 PD0 in bits 2..1, then D11..D4, then D3..D0 in the upper
+// nibble), "write DAC register and EEPROM" (011); commands 1xx are reserved and change
+// nothing. A read returns the status with the power-down bits, the DAC register left-aligned
+// in two bytes, and the EEPROM. At power-on the DAC register holds the EEPROM's value, from
+// the factory mid-scale (0x800) with power-down off.
+class Mcp4725Model : public I2cChip {
 public:
-    std::vector<std::vector<std::uint8_t>> writes;
+    explicit Mcp4725Model(double supplyVolts = 5.0) : vdd(supplyVolts) {}
+    double vdd;
+    std::uint16_t dacRegister = 0x800;
+    std::uint8_t powerDown = 0; // 0: output on; 1..3: output off, pulled down
+    std::uint16_t eeprom = 0x800;
+    std::uint8_t eepromPowerDown = 0;
+    int reservedCommands = 0;
+    std::vector<std::vector<std::uint8_t>> writes; // every write as it came
+    // The voltage at VOUT: VDD × D / 4096 while powered up.
+    double outputVolts() const { return powerDown ? 0.0 : vdd * dacRegister / 4096.0; }
     bool write(const std::uint8_t* bytes, int count) override;
     int read(std::uint8_t* buffer, int count) override;
 };

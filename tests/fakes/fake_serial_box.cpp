@@ -52,6 +52,16 @@ void FakeSerialBox::setSilent(bool silent) {
     m_silent = silent;
 }
 
+void FakeSerialBox::setRepliesLeft(int replies) {
+    std::lock_guard lock(m_mutex);
+    m_repliesLeft = replies;
+}
+
+void FakeSerialBox::ignoreNextCommands(int count) {
+    std::lock_guard lock(m_mutex);
+    m_ignoreNext = count;
+}
+
 void FakeSerialBox::inject(std::uint8_t byte) {
     if (m_master >= 0)
         while (::write(m_master, &byte, 1) < 0 && errno == EINTR) {
@@ -103,8 +113,14 @@ void FakeSerialBox::handle(std::uint8_t byte) {
         m_expectData = true;
         return;
     }
+    if (m_ignoreNext > 0) {
+        --m_ignoreNext;
+        return;
+    }
     const auto reply = m_replies.find(byte);
-    if (reply != m_replies.end() && !m_silent) inject(reply->second);
+    if (reply == m_replies.end() || m_silent || m_repliesLeft == 0) return;
+    if (m_repliesLeft > 0) --m_repliesLeft;
+    inject(reply->second);
 }
 
 } // namespace fakes

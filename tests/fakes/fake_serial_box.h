@@ -2,6 +2,8 @@
 // slave as its serial port, a thread here answers command bytes as a box would.
 #pragma once
 
+#include "box_protocol.h"
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -30,10 +32,16 @@ public:
     // The reply byte to a command; a command without a reply is read and ignored.
     void setReply(std::uint8_t command, std::uint8_t reply);
     void clearReply(std::uint8_t command);
-    // Commands whose next byte is their data byte, never a command (default: 81 and 64).
+    // Commands whose next byte is their data byte, never a command (default: DOUT and AOUT).
     void setDataCommands(std::set<std::uint8_t> commands);
     // A silent box reads everything and answers nothing.
     void setSilent(bool silent);
+    // Answers this many more commands, then falls silent (a box that stops answering halfway
+    // through a dialogue); a negative count answers without end.
+    void setRepliesLeft(int replies);
+    // The next `count` commands get no reply, then it answers again (a board that is still in
+    // its bootloader when the first requests arrive).
+    void ignoreNextCommands(int count);
     // Writes a byte towards the program without being asked (a stray reply on the line).
     void inject(std::uint8_t byte);
     // Closes the master side: the program's port hangs up, as when a USB adapter is pulled.
@@ -54,8 +62,10 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::map<std::uint8_t, std::uint8_t> m_replies;
-    std::set<std::uint8_t> m_dataCommands{81, 64};
+    std::set<std::uint8_t> m_dataCommands{BOX_CMD_DOUT, BOX_CMD_AOUT};
     bool m_silent = false;
+    int m_repliesLeft = -1;
+    int m_ignoreNext = 0;
     bool m_expectData = false;
     std::vector<std::uint8_t> m_received;
 };

@@ -224,13 +224,18 @@ void TstI2cChips::analogOutput_data() {
     QTest::addColumn<int>("value");
     QTest::addColumn<Writes>("toPcf");
     QTest::addColumn<Writes>("toDac12");
-    QTest::newRow("pcf8591") << true << true << 200 << Writes{{0x40, 200}} << Writes{};
-    QTest::newRow("12-bit 255") << false << true << 255 << Writes{} << Writes{{0x40, 0x0F, 0xFF}};
-    QTest::newRow("12-bit 128") << false << true << 128 << Writes{} << Writes{{0x40, 0x08, 0x00}};
-    QTest::newRow("12-bit 254") << false << true << 254 << Writes{} << Writes{{0x40, 0x0F, 0xE0}};
-    QTest::newRow("12-bit 1") << false << true << 1 << Writes{} << Writes{{0x40, 0x00, 0x10}};
-    QTest::newRow("12-bit 0") << false << true << 0 << Writes{} << Writes{{0x40, 0x00, 0x00}};
-    QTest::newRow("neither") << false << false << 77 << Writes{} << Writes{};
+    QTest::addColumn<int>("dacCode"); // the MCP4725's 12-bit register afterwards
+    const int untouched = 0x800;      // its power-on value
+    QTest::newRow("pcf8591") << true << true << 200 << Writes{{0x40, 200}} << Writes{} << untouched;
+    QTest::newRow("12-bit 255") << false << true << 255 << Writes{} << Writes{{0x40, 0xFF, 0xF0}}
+                                << 4095;
+    QTest::newRow("12-bit 128") << false << true << 128 << Writes{} << Writes{{0x40, 0x80, 0x00}}
+                                << 2048;
+    QTest::newRow("12-bit 254") << false << true << 254 << Writes{} << Writes{{0x40, 0xFE, 0x00}}
+                                << 4064;
+    QTest::newRow("12-bit 1") << false << true << 1 << Writes{} << Writes{{0x40, 0x01, 0x00}} << 16;
+    QTest::newRow("12-bit 0") << false << true << 0 << Writes{} << Writes{{0x40, 0x00, 0x00}} << 0;
+    QTest::newRow("neither") << false << false << 77 << Writes{} << Writes{} << -1;
 }
 
 void TstI2cChips::analogOutput() {
@@ -239,13 +244,20 @@ void TstI2cChips::analogOutput() {
     QFETCH(int, value);
     QFETCH(Writes, toPcf);
     QFETCH(Writes, toDac12);
+    QFETCH(int, dacCode);
     if (pcf) bus->attach<fakes::Pcf8591Model>(0x48);
-    if (dac12) bus->attach<fakes::Dac12Model>(0x60);
+    fakes::Mcp4725Model* dac = dac12 ? &bus->attach<fakes::Mcp4725Model>(0x60) : nullptr;
     WriteAnalogOutput(static_cast<std::uint8_t>(value));
     QCOMPARE(bus->writesTo(0x48), toPcf);
     QCOMPARE(bus->writesTo(0x60), toDac12);
     QCOMPARE(int(LastAnalogOutput()), value);
     QCOMPARE(bus->selectedAddress(), I2CAddressLcd());
+    if (!dac) return;
+    // What the converter puts out: the value's share of the supply, powered up.
+    QCOMPARE(int(dac->dacRegister), dacCode);
+    QCOMPARE(int(dac->powerDown), 0);
+    QCOMPARE(dac->reservedCommands, 0);
+    if (!pcf) QVERIFY(qAbs(dac->outputVolts() - 5.0 * value / 255.0) < 5.0 / 255.0);
 }
 
 void TstI2cChips::displayAddressAfterAccess_data() {
@@ -272,12 +284,15 @@ void TstI2cChips::displayAddressAfterAccess() {
     // A display at an address of its own, so a hard-wired 0x27 would show.
     i2cAddresses().lcd = 0x3F;
     auto& display = bus->attach<fakes::Hd44780BackpackModel>(0x3F);
+    I2CSelectDevice(0x3F);
+    LcdInitialize();
+    display.transfers.clear();
     if (chips.contains("pcf")) bus->attach<fakes::Pcf8591Model>(0x48);
     if (chips.contains("bh")) bus->attach<fakes::Bh1750Model>(0x23);
     if (chips.contains("ads")) bus->attach<fakes::Ads1115Model>(0x49);
     if (chips.contains("din")) bus->attach<fakes::Pcf8574Model>(0x25);
     if (chips.contains("dout")) bus->attach<fakes::Pcf8574Model>(0x26);
-    if (chips.contains("dac12")) bus->attach<fakes::Dac12Model>(0x60);
+    if (chips.contains("dac12")) bus->attach<fakes::Mcp4725Model>(0x60);
     switch (operation) {
     case 1:
         ReadAnalogInput(1);

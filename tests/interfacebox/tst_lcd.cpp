@@ -1,5 +1,6 @@
-// The character display against the HD44780 backpack model: expander bytes of a strobe, the
-// character replacements, cursor addresses, backlight, clear and off, and a missing display.
+// The character display against the HD44780 backpack model: the initialisation from every
+// state the controller may be in, expander bytes of a strobe, the character replacements,
+// cursor addresses, backlight, clear and off, and a missing display.
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"
 #include "hd44780_model.h"
@@ -20,6 +21,8 @@ class TstLcd : public QObject {
 private slots:
     void init();
     void cleanup() { fakes::ResetDeviceLayer(); }
+    void initialisation_data();
+    void initialisation();
     void strobedNibbles();
     void textBytes_data();
     void textBytes();
@@ -45,6 +48,54 @@ void TstLcd::init() {
     SetI2cBus(std::move(owned));
     I2COpenBus();
     I2CSelectDevice(I2CAddressLcd());
+    LcdInitialize();
+    display->transfers.clear();
+    display->expanderBytes.clear();
+}
+
+void TstLcd::initialisation_data() {
+    QTest::addColumn<QString>("before"); // the controller's state when the program starts
+    QTest::newRow("power-on") << "power-on";
+    QTest::newRow("initialised by an earlier run") << "4-bit";
+    QTest::newRow("halfway through a byte") << "half";
+    QTest::newRow("left in 8-bit mode") << "8-bit";
+}
+
+void TstLcd::initialisation() {
+    QFETCH(QString, before);
+    bus->detach(0x27);
+    display = &bus->attach<fakes::Hd44780BackpackModel>(0x27, 20, 4);
+    QVERIFY(display->eightBitInterface());
+    QVERIFY(!display->displayOn());
+    if (before != "power-on") {
+        LcdInitialize();
+        LcdWriteAt(0, 1, "alt");
+    }
+    if (before == "half") LcdStrobe(0x50); // a program ended between the two nibbles
+    if (before == "8-bit") {
+        LcdStrobe(0x30);
+        LcdStrobe(0x30);
+    }
+    display->ignoredWhileBusy = 0;
+    LcdInitialize();
+    QVERIFY(!display->eightBitInterface());
+    QVERIFY(display->twoLines());
+    QVERIFY(!display->font5x10());
+    QVERIFY(display->displayOn());
+    QVERIFY(!display->cursorOn());
+    QVERIFY(!display->blinkOn());
+    QVERIFY(display->incrementing());
+    QVERIFY(!display->shiftingDisplay());
+    QCOMPARE(display->ignoredWhileBusy, 0);
+    QCOMPARE(display->invalidAddresses, 0);
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(display->rowText(row), std::string());
+    QCOMPARE(display->address(), 0);
+    LcdWriteAt(0, 0, "Willkommen");
+    LcdWriteAt(2, 1, "da");
+    QCOMPARE(display->rowText(0), std::string("Willkommen"));
+    QCOMPARE(display->rowText(1), std::string("  da"));
+    QCOMPARE(display->ignoredWhileBusy, 0);
 }
 
 void TstLcd::strobedNibbles() {
@@ -192,6 +243,7 @@ void TstLcd::timingWaitsOnlyForADisplay() {
     bus = nullptr;
     clock.restart();
     for (int i = 0; i < 5; ++i) {
+        LcdInitialize();
         LcdWriteAt(0, 0, text);
         LcdClear();
     }

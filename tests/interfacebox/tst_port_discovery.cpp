@@ -88,6 +88,16 @@ void TstPortDiscovery::typicalMachine() {
     addDeviceNode("ttyS1", 0);
     addDeviceNode("ttyS2", 0);
     addDeviceNode("ttyS3", 0);
+    // The same as Linux 6.5 and later show it: each tty links to its serial-core port device,
+    // whose driver is "port". Only ttyS4 has hardware.
+    for (const char* name : {"ttyS4", "ttyS5", "ttyS6", "ttyS7"})
+        addTty(name,
+               QStringLiteral("platform/serial8250:0/serial8250:0.%1/%2:0").arg(name[4]).arg(name),
+               "port");
+    addDeviceNode("ttyS4", 4);
+    addDeviceNode("ttyS5", 0);
+    addDeviceNode("ttyS6", 0);
+    addDeviceNode("ttyS7", 0);
     addTty("rfcomm0");
     for (const char* name : {"tty", "tty0", "tty1", "console", "ptmx"})
         addTty(name);
@@ -101,25 +111,35 @@ void TstPortDiscovery::typicalMachine() {
     QVERIFY(!text.contains('/') && !text.contains(' '));
     QStringList names = text.split(',');
     names.sort();
-    QCOMPARE(names, QStringList({"rfcomm0", "ttyACM0", "ttyS0", "ttyUSB0"}));
+    QCOMPARE(names, QStringList({"rfcomm0", "ttyACM0", "ttyS0", "ttyS4", "ttyUSB0"}));
     // The Bluetooth links come after the ports found with a driver.
     QCOMPARE(text.split(',').last(), QStringLiteral("rfcomm0"));
 }
 
 void TstPortDiscovery::uart8250_data() {
-    QTest::addColumn<QString>("node"); // "type N", "pty", "file", "none"
+    QTest::addColumn<QString>("driver"); // "serial8250"; "port" since Linux 6.5
+    QTest::addColumn<QString>("node");   // "type N", "pty", "file", "none"
     QTest::addColumn<bool>("listed");
-    QTest::newRow("16550A") << "type 4" << true;
-    QTest::newRow("no UART") << "type 0" << false;
-    QTest::newRow("node missing") << "none" << false;
-    QTest::newRow("request refused by a pty") << "pty" << true;
-    QTest::newRow("request refused by a file") << "file" << true;
+    const struct {
+        const char* name;
+        const char* node;
+        bool listed;
+    } cases[] = {{"16550A", "type 4", true},
+                 {"no UART", "type 0", false},
+                 {"node missing", "none", false},
+                 {"request refused by a pty", "pty", true},
+                 {"request refused by a file", "file", true}};
+    for (const char* driver : {"serial8250", "port"})
+        for (const auto& c : cases)
+            QTest::addRow("%s: %s", driver, c.name)
+                << QString::fromLatin1(driver) << QString::fromLatin1(c.node) << c.listed;
 }
 
 void TstPortDiscovery::uart8250() {
+    QFETCH(QString, driver);
     QFETCH(QString, node);
     QFETCH(bool, listed);
-    addTty("ttyS5", "platform/serial8250", "serial8250");
+    addTty("ttyS5", "platform/serial8250/ttyS5:0", driver);
     int master = -1, slave = -1;
     char name[128] = {};
     if (node.startsWith("type ")) {

@@ -55,11 +55,11 @@ void TstSerialProtocol::init() {
     SetMillisecondClock([] { return kTick; });
     box = std::make_unique<fakes::FakeSerialBox>();
     QVERIFY(box->isOpen());
-    box->setReply(211, 0x81);
-    box->setReply(60, 11);
-    box->setReply(58, 22);
-    box->setReply(48, 33);
-    box->setReply(49, 44);
+    box->setReply(BOX_CMD_DIN, 0x81);
+    box->setReply(BOX_CMD_AIN_A, 11);
+    box->setReply(BOX_CMD_AIN_B, 22);
+    box->setReply(BOX_CMD_AIN_A_SIOS, 33);
+    box->setReply(BOX_CMD_AIN_B_SIOS, 44);
 }
 
 void TstSerialProtocol::cleanup() {
@@ -107,7 +107,7 @@ void TstSerialProtocol::connectedOnlyAfterDinAnswer() {
     QVERIFY(IsConnected());
     QCOMPARE(LastDigitalInputs(), std::uint8_t(0x81));
     // DIN was the first byte on the line.
-    QCOMPARE(box->received(), Bytes({211}));
+    QCOMPARE(box->received(), Bytes({BOX_CMD_DIN}));
 }
 
 void TstSerialProtocol::silentBoxNeverConnects() {
@@ -132,7 +132,7 @@ void TstSerialProtocol::identification_data() {
     QTest::addColumn<int>("timeouts");
     const QString arduino = QStringLiteral("Arduino oder PiPico 2040 mit Quintor-Script");
     const QString digispark = QStringLiteral("DigiSpark mit Quintor-Script");
-    const Bytes one{211, 13}, two{211, 13, 1};
+    const Bytes one{BOX_CMD_DIN, BOX_CMD_ID}, two{BOX_CMD_DIN, BOX_CMD_ID, BOX_CMD_ID2};
     QTest::newRow("firmware 3") << 3 << 10 << 60 << 58 << arduino << 60 << 58 << one << 0;
     QTest::newRow("digispark, second unanswered")
         << 2 << -1 << 60 << 58 << digispark << 60 << 58 << two << 1;
@@ -166,8 +166,8 @@ void TstSerialProtocol::identification() {
     QFETCH(int, ain2);
     QFETCH(Bytes, sent);
     QFETCH(int, timeouts);
-    if (idReply >= 0) box->setReply(13, static_cast<std::uint8_t>(idReply));
-    if (secondReply >= 0) box->setReply(1, static_cast<std::uint8_t>(secondReply));
+    if (idReply >= 0) box->setReply(BOX_CMD_ID, static_cast<std::uint8_t>(idReply));
+    if (secondReply >= 0) box->setReply(BOX_CMD_ID2, static_cast<std::uint8_t>(secondReply));
     commandCodes().ain1 = static_cast<std::uint8_t>(presetAin1);
     commandCodes().ain2 = static_cast<std::uint8_t>(presetAin2);
     connectBox();
@@ -204,7 +204,8 @@ void TstSerialProtocol::analogReadsUseCommandCodes() {
     commandCodes().ain2 = 49;
     QCOMPARE(ReadAnalogInput(1), 33);
     QCOMPARE(ReadAnalogInput(2), 44);
-    QCOMPARE(box->received(), Bytes({60, 58, 48, 49}));
+    QCOMPARE(box->received(),
+             Bytes({BOX_CMD_AIN_A, BOX_CMD_AIN_B, BOX_CMD_AIN_A_SIOS, BOX_CMD_AIN_B_SIOS}));
     QVERIFY(IsConnected());
 }
 
@@ -384,7 +385,7 @@ void TstSerialProtocol::serialBoxAndI2cExpanders() {
     // Writes go to both the box and the chips.
     WriteDigitalOutputs(0x42);
     WriteAnalogOutput(0x99);
-    QTRY_COMPARE(box->received(), Bytes({60, 81, 0x42, 64, 0x99}));
+    QTRY_COMPARE(box->received(), Bytes({BOX_CMD_AIN_A, BOX_CMD_DOUT, 0x42, BOX_CMD_AOUT, 0x99}));
     QCOMPARE(dout.outputs, std::uint8_t(0x42));
     QCOMPARE(pcf.analogOutput, std::uint8_t(0x99));
     QCOMPARE(bus.selectedAddress(), I2CAddressLcd());
@@ -397,8 +398,10 @@ void TstSerialProtocol::shutdown() {
     SetI2cBus(std::move(owned));
     I2COpenBus();
     I2CSelectDevice(I2CAddressLcd());
+    LcdInitialize();
     LcdBacklight(true);
     LcdWriteText("Tschau");
+    QCOMPARE(display.rowText(0), std::string("Tschau"));
     connectBox();
     bus.clearLog();
     ShutdownHardware();

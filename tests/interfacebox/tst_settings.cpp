@@ -1,5 +1,6 @@
 // The settings file "tessaro.ini" in the working directory: every key, defaults for what is
-// missing or unusable, 8-bit truncation, the bus path, the greeting, and that it is never written.
+// missing or unusable, 8-bit truncation, the bus path, the greeting, that it is never written,
+// and that a bus path which is no I2C adapter is never written to.
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"
 #include "fake_serial_box.h"
@@ -8,8 +9,13 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 using namespace interfacebox;
 
@@ -28,6 +34,8 @@ private slots:
     void settingsOpenThePort();
     void neverWritten();
     void busThatDoesNotOpen();
+    void busPathThatIsNoAdapter_data();
+    void busPathThatIsNoAdapter();
     void fileIsADirectory();
 
 private:
@@ -82,8 +90,14 @@ void TstSettings::withoutFile() {
                                               0x26, 0x25, 0x27, 0x23}));
     QCOMPARE(i2cAddresses().busPath, std::string("/dev/i2c-1"));
     QCOMPARE(currentFake().openedPaths(), std::vector<std::string>{"/dev/i2c-1"});
+    // The display powers up in 8-bit mode with one line, off: the greeting initialises it.
     QCOMPARE(display.rowText(0), std::string("Willkommen bei"));
     QCOMPARE(display.rowText(1), std::string("TessaroNexilo"));
+    QVERIFY(!display.eightBitInterface());
+    QVERIFY(display.twoLines());
+    QVERIFY(!display.cursorOn());
+    QVERIFY(!display.blinkOn());
+    QCOMPARE(display.ignoredWhileBusy, 0);
     QVERIFY(display.backlight());
     QCOMPARE(currentFake().selectedAddress(), std::uint8_t(0x27));
     QVERIFY(QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
@@ -236,6 +250,78 @@ void TstSettings::busThatDoesNotOpen() {
     LoadHardwareSettings();
     QCOMPARE(currentFake().openedPaths(), std::vector<std::string>{"/nonexistent/i2c-9"});
     QVERIFY(display.transfers.empty());
+}
+
+void TstSettings::busPathThatIsNoAdapter_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("regular file") << "file";
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("/dev/zero") << "zero";
+    QTest::newRow("directory") << "dir";
+    QTest::newRow("missing path") << "missing";
+    QTest::newRow("pseudo-terminal") << "pty";
+}
+
+// Bytes waiting to be read on a descriptor, without blocking.
+static QByteArray drain(int fd) {
+    QByteArray bytes;
+    char buffer[256];
+    for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);) {
+        const auto n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+void TstSettings::busPathThatIsNoAdapter() {
+    QFETCH(QString, kind);
+    // A settings file in the folder the program starts from can point the bus anywhere: the
+    // path is never written to, the inputs come from the simulation, and nothing blocks.
+    const QByteArray victimContent("export PATH=$HOME/bin:$PATH\nalias ll='ls -l'\n");
+    QString path = QDir::current().filePath(QStringLiteral("victim"));
+    int watch = -1, slave = -1; // the other end of a FIFO or a pseudo-terminal
+    if (kind == "file") {
+        QFile victim(path);
+        QVERIFY(victim.open(QIODevice::WriteOnly));
+        QCOMPARE(victim.write(victimContent), victimContent.size());
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        watch = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(watch >= 0);
+    } else if (kind == "zero") {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == "dir") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "pty") {
+        char name[128] = {};
+        QCOMPARE(::openpty(&watch, &slave, name, nullptr, nullptr), 0);
+        path = QString::fromLocal8Bit(name);
+    }
+    writeIni("[Hard]\ni2cBUS=" + path.toLocal8Bit() + "\n");
+    SetMillisecondClock([] { return 0u; }); // simulated input A: 254
+    LoadHardwareSettings();
+    const bool busOpen = CurrentI2cBus().isOpen();
+    const RawValue a = ReadAnalogInput(1);
+    const bool analogPresent = I2CAnalogPresent();
+    const RawValue inputs = ReadDigitalInputs();
+    WriteDigitalOutputs(0x55);
+    WriteAnalogOutput(0x99);
+    LcdWriteAt(0, 1, "Hallo");
+    ShutdownHardware();
+    const QByteArray written = watch >= 0 ? drain(watch) : QByteArray();
+    if (watch >= 0) ::close(watch);
+    if (slave >= 0) ::close(slave);
+    if (kind == "file") {
+        QFile victim(path);
+        QVERIFY(victim.open(QIODevice::ReadOnly));
+        QCOMPARE(victim.readAll(), victimContent);
+    }
+    QCOMPARE(written, QByteArray());
+    QCOMPARE(a, 254);
+    QVERIFY(!analogPresent);
+    QCOMPARE(inputs, 254);
+    QVERIFY(!busOpen);
 }
 
 void TstSettings::fileIsADirectory() {

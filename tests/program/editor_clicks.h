@@ -11,7 +11,7 @@ inline void ClickOk(ProgramPage* page, int b, int c = -1) {
     page->PageControl2->setCurrentIndex(b);
     QWidget* target = page->PageControl2->widget(b);
     if (c >= 0) {
-        QTabWidget* conditions =
+        MultiRowTabWidget* conditions =
             b == EditorPages::kLoopPage ? page->editor->PageControl3 : page->editor->PageControl4;
         conditions->setCurrentIndex(c);
         target = conditions->widget(c);

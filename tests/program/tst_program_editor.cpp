@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(page->PageControl2->currentWidget(), page->TabSheetRUN);
         const QStringList conditions{"Tastendruck", "Zahl",    "A-Eingang", "B-Eingang",
                                      "Eingänge",    "Eingang", "Zeit",      "Durchläufe"};
-        for (QTabWidget* tabs : {page->editor->PageControl3, page->editor->PageControl4}) {
+        for (MultiRowTabWidget* tabs : {page->editor->PageControl3, page->editor->PageControl4}) {
             QStringList shown;
             for (int i = 0; i < tabs->count(); ++i)
                 shown << tabs->tabText(i);

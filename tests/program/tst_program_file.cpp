@@ -124,6 +124,7 @@ private slots:
             LoadProgramFile(m_dir.filePath(QStringLiteral("fehlt.tqx")), text);
         QCOMPARE(result.status, LoadStatus::ReadError);
         QVERIFY(result.error.contains(QStringLiteral("fehlt.tqx")));
+        QVERIFY(result.error.endsWith(QStringLiteral(": Datei oder Ordner nicht gefunden")));
         QCOMPARE(text.lines, kDefaultProgram);
     }
 
@@ -145,6 +146,8 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
         QVERIFY(error.has_value());
         QVERIFY(error->contains(QStringLiteral("alt.tqx")));
+        // The reason of the failed write, not the text of the cancel that follows it.
+        QVERIFY2(error->endsWith(QStringLiteral(": Die Datei ist zu groß")), qPrintable(*error));
         QCOMPARE(readAll(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("alt.tqx")});
     }

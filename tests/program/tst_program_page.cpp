@@ -242,9 +242,12 @@ private slots:
     void commandLineFile() {
         QVERIFY(!page->LoadCommandLineFile({QStringLiteral("tessaro")}));
         const QString hex = writeRaw("kein.hex", ":00000001FF\n");
+        QVERIFY(host->errors.isEmpty());
         QVERIFY(!page->LoadCommandLineFile({QStringLiteral("tessaro"), hex}));
         QCOMPARE(page->ListBox1real.lines, kDefaultProgram);
         QCOMPARE(page->ListBox1p->currentRow(), 1);
+        // A file opened on purpose is refused with the reason, not ignored.
+        QCOMPARE(host->errors, QStringList{RejectedFileText(hex)});
         const QString file = saveFile("start.tqx", {"PROGRAMM", " Neues Blatt", "ENDE."});
         QVERIFY(page->LoadCommandLineFile({QStringLiteral("tessaro"), file}));
         QCOMPARE(shownLines(), (QStringList{"PROGRAMM", " Neues Blatt", "ENDE."}));

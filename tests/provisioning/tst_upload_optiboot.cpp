@@ -94,36 +94,38 @@ private slots:
     }
 
     void boardAnswersAsInterfaceBox() {
-        // A program that opens the terminal now must not restart the board into its
-        // bootloader, or the first request would go to optiboot (see the next test).
-        QVERIFY(m_box->command(QStringLiteral("reset-on-open off")));
+        // As on a Uno attached to Linux, opening the port restarts the board in its
+        // bootloader; the connect waits for the new firmware behind it.
         QVERIFY(m_box->command(QStringLiteral("a 2.5")));
         QVERIFY(m_box->command(QStringLiteral("in 0x3C")));
-        QVERIFY(OpenSerialPortFromSettings(m_box->port().toStdString()) > 0);
-        QCOMPARE(ReadDigitalInputs(), 0x3C);
-        QVERIFY(IsConnected());
-        QCOMPARE(QString::fromStdString(IdentifyDevice()),
-                 QStringLiteral("Arduino oder PiPico 2040 mit Quintor-Script"));
+        m_box->discardLines();
+        const ConnectResult r = ConnectBox(m_box->port().toStdString(), serialSettings());
+        QVERIFY2(r.answered, r.status.c_str());
+        QVERIFY(waitFor(*m_box, "^reset$"));
+        QCOMPARE(r.kind, std::string("Arduino oder PiPico 2040 mit Quintor-Script"));
+        QCOMPARE(int(LastDigitalInputs()), 0x3C);
         const RawValue a = ReadAnalogInput(1);
         QVERIFY2(a == 127 || a == 128, qPrintable(QString::number(a)));
         m_box->discardLines();
         WriteDigitalOutputs(0xA5);
         QVERIFY(waitFor(*m_box, "^out 165 10100101$"));
         CloseSerialPort();
+        QVERIFY(waitFor(*m_box, "^terminal closed$"));
         QVERIFY(m_box->command(QStringLiteral("open")));
     }
 
-    void resetOnOpenGivesTheBootloaderItsSecond() {
-        // As on a Uno attached to Linux: opening the port resets the board, optiboot waits
-        // about a second and then starts the application.
-        QVERIFY(m_box->command(QStringLiteral("reset-on-open on")));
-        m_box->discardLines();
-        QVERIFY(OpenSerialPortFromSettings(m_box->port().toStdString()) > 0);
-        QVERIFY(waitFor(*m_box, "^reset$"));
-        QTest::qWait(2500);
-        QCOMPARE(ReadDigitalInputs(), 255);
-        QVERIFY(IsConnected());
-        CloseSerialPort();
+    void everyConnectFindsTheBoxAgain() {
+        // Each open resets the board again; each connect identifies it again.
+        for (int i = 0; i < 2; ++i) {
+            m_box->discardLines();
+            const ConnectResult r = ConnectBox(m_box->port().toStdString(), serialSettings());
+            QVERIFY2(r.answered, r.status.c_str());
+            QVERIFY(waitFor(*m_box, "^reset$"));
+            QCOMPARE(ReadDigitalInputs(), 255);
+            CloseSerialPort();
+            // The box learns of a close only by looking; a board sees it on its DTR line.
+            QVERIFY(waitFor(*m_box, "^terminal closed$"));
+        }
     }
 
     void avrdudeVerifiesWhatWasWritten() {
@@ -165,6 +167,12 @@ private slots:
         QVERIFY2(tessaro.exitCode() == 0, qPrintable(out + err));
         QVERIFY(out.contains(QStringLiteral("Übertragung beendet. Arduino als Interface bereit.")));
         QVERIFY(err.contains(QStringLiteral("Versuche Synchronisation...(19)")));
+        // The follow-up connect opens the port, which restarts the board once more; it finds
+        // the new firmware behind the bootloader.
+        QVERIFY2(out.contains(QStringLiteral(" Hardware an ") + box.port() +
+                              QStringLiteral(" verhält sich wie ein Arduino oder PiPico 2040 mit "
+                                             "Quintor-Script\nA=")),
+                 qPrintable(out + err));
     }
 };
 

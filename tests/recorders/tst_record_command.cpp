@@ -1,5 +1,8 @@
 // The headless recording command: option parsing and one short Y-t run on the simulation,
-// printed as the export table, as CSV or (bit) as a Value Change Dump.
+// printed as the export table, as CSV or (bit) as a Value Change Dump; the settings file
+// counts without a port too.
+#include "device_layer_reset.h"
+#include "fake_i2c_bus.h"
 #include "record_command.h"
 
 #include <QtTest>
@@ -13,6 +16,7 @@ private slots:
     void shortYtRunPrintsTheTable();
     void xyStopsAfterItsPoints();
     void bitRunPrintsPatterns();
+    void settingsFileChoosesTheChips();
     void formatOption_data();
     void formatOption();
     void csvAndVcdOutput();
@@ -130,6 +134,30 @@ void TstRecordCommand::bitRunPrintsPatterns() {
     const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\\t\\d{1,3}$"));
     for (const QString& r : rows)
         QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
+}
+
+void TstRecordCommand::settingsFileChoosesTheChips() {
+    // The converter the settings file names, on the bus it names, gives the inputs.
+    QTemporaryDir dir;
+    const QString startDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QFile ini(QStringLiteral("tessaro.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Hard]\ni2cBUS=/dev/i2c-7\ni2cadc=74\n");
+    ini.close();
+    auto bus = std::make_unique<fakes::FakeI2cBus>("/dev/i2c-7");
+    bus->attach<fakes::Pcf8591Model>(74).readBytes = {51, 0, 0, 102}; // B 1 V, A 2 V
+    interfacebox::SetI2cBus(std::move(bus));
+    RecordOptions o;
+    o.duration = 0;
+    o.channel = 2; // A and B
+    QString status;
+    const QStringList rows = record(o, status);
+    QDir::setCurrent(startDir);
+    fakes::ResetDeviceLayer();
+    QVERIFY2(rows.size() > 10, qPrintable(rows.join(QLatin1Char('|'))));
+    for (const QString& r : rows)
+        QVERIFY2(r.endsWith(QStringLiteral("\t2,00\t1,00")), qPrintable(r));
 }
 
 void TstRecordCommand::formatOption_data() {

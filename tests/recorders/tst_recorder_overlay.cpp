@@ -512,7 +512,7 @@ void TstRecorderOverlay::saveIntoAFolderThatCannotBeWritten() {
         host.filterAnswer = filter;
         host.fileAnswer = notAFolder + QStringLiteral("/lauf");
         yt->ytSaveAsClick();
-        QCOMPARE(host.status, QStringLiteral(" Datei-Fehler!"));
+        QCOMPARE(host.status, QStringLiteral(" Datei-Fehler! Ein Teil des Pfades ist kein Ordner"));
     }
     // An existing file that cannot be replaced keeps its content, and nothing half-written
     // lies next to it.
@@ -529,7 +529,7 @@ void TstRecorderOverlay::saveIntoAFolderThatCannotBeWritten() {
     yt->ytSaveAsClick();
     QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!rootWrites) {
-        QCOMPARE(host.status, QStringLiteral(" Datei-Fehler!"));
+        QCOMPARE(host.status, QStringLiteral(" Datei-Fehler! Keine Berechtigung"));
         QCOMPARE(readAll(sub + QStringLiteral("/lauf.csv")), QStringLiteral("alt"));
     }
     QCOMPARE(QDir(sub).entryList(QDir::Files | QDir::Hidden), QStringList{"lauf.csv"});

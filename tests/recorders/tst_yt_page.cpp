@@ -319,7 +319,7 @@ void TstYtPage::slowRunSavesAndSurvivesAFileError() {
     QCOMPARE(readFile(file), QStringLiteral("0,00\t2,00\t\n1,20\t2,00\t\n"));
     host.saveDirectory = dir.filePath(QStringLiteral("weg")) + QLatin1Char('/');
     tickAfter(1200);
-    QCOMPARE(host.status, QStringLiteral(" Datei-Fehler!"));
+    QCOMPARE(host.status, QStringLiteral(" Datei-Fehler! Datei oder Ordner nicht gefunden"));
     QCOMPARE(page->ButtonYT->text(), QStringLiteral("&Stop"));
     tickAfter(1200);
     QCOMPARE(page->recorder().count(), 4);

@@ -1,7 +1,8 @@
 // The simulated Uno on Debian's libsimavr 1.6, with the fixes that make it behave like the
 // board: voltages for the ADC, no sleeping UART polls, bytes one byte time apart with the
 // chip's real receive buffer depth, input pins restored after each reset, the external-reset
-// flag, and a watchdog that follows a change of its prescaler alone.
+// flag, the reset time-out of the Uno's fuses, and a watchdog that follows a change of its
+// prescaler alone.
 #include "board.h"
 
 #include <avr_adc.h>
@@ -33,6 +34,9 @@ constexpr std::uint8_t kPorf = 1 << 0, kExtrf = 1 << 1;
 constexpr std::uint8_t kWde = 1 << 3, kWdie = 1 << 6;
 constexpr std::uint8_t kU2x = 1 << 1;
 constexpr std::uint8_t kCom1B1 = 1 << 5;
+// The Uno's fuses (crystal oscillator, slowly rising power) hold the chip in reset for
+// 16K CK + 14 CK + 65 ms after every reset; bytes that arrive meanwhile are lost.
+constexpr std::uint64_t kResetTimeOut = 16384 + 14 + 65 * (Board::kFrequency / 1000);
 
 struct InputPin {
     char port;
@@ -66,7 +70,8 @@ void resetHook(avr_t* avr) {
 
 struct Board::Impl {
     avr_t* avr = nullptr;
-    std::uint64_t base = 0; // cycles that passed while the chip stood still after a crash
+    std::uint64_t base = 0;      // cycles that passed while the chip stood still (crash, reset)
+    std::uint64_t heldUntil = 0; // end of the reset time-out
     avr_irq_t* uartIn = nullptr;
     avr_irq_t* uartOut = nullptr;
     avr_irq_t* adc[2] = {nullptr, nullptr};
@@ -232,6 +237,7 @@ struct Board::Impl {
         applyAnalog();
         wireArmed = false; // the reset dropped every cycle timer
         wireFree = total();
+        heldUntil = total() + kResetTimeOut;
         armWire();
     }
 };
@@ -309,6 +315,11 @@ void Board::runUntil(std::uint64_t cycle) {
     avr_t* avr = d->avr;
     d->syncByteTime();
     while (d->total() < cycle) {
+        if (d->total() < d->heldUntil) {
+            d->base += std::min(cycle, d->heldUntil) - d->total();
+            d->wire.clear(); // the receiver is held in reset too
+            continue;
+        }
         if (avr->state != cpu_Running && avr->state != cpu_Sleeping) {
             d->base += cycle - d->total(); // a crashed chip stands still until a reset
             return;

@@ -3,6 +3,7 @@
 #include "intel_hex.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace virtualbox {
 namespace {
@@ -19,11 +20,19 @@ int hexDigit(char c) {
 
 bool LoadIntelHex(const std::string& path, std::vector<std::uint8_t>& flash, HexLoad& result,
                   std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::ifstream file(path);
+    if (!file) {
         error = path + ": cannot open";
         return false;
     }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return LoadIntelHexText(text.str(), path, flash, result, error);
+}
+
+bool LoadIntelHexText(const std::string& text, const std::string& path,
+                      std::vector<std::uint8_t>& flash, HexLoad& result, std::string& error) {
+    std::istringstream in(text);
     result = HexLoad{};
     bool any = false;
     std::uint32_t base = 0;

@@ -17,5 +17,9 @@ struct HexLoad {
 // false with a message on any fault.
 bool LoadIntelHex(const std::string& path, std::vector<std::uint8_t>& flash, HexLoad& result,
                   std::string& error);
+// The same for HEX text held in memory (the firmware built into the program); name is used
+// in messages.
+bool LoadIntelHexText(const std::string& text, const std::string& name,
+                      std::vector<std::uint8_t>& flash, HexLoad& result, std::string& error);
 
 } // namespace virtualbox

@@ -2,6 +2,7 @@
 // simulated ATmega328P at 16 MHz, paced to real time, its UART bridged to a pseudo-terminal.
 // See the usage text below and the README.
 #include "board.h"
+#include "firmware_image.h"
 #include "intel_hex.h"
 #include "pty_bridge.h"
 
@@ -16,10 +17,6 @@
 #include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
-
-#ifndef TESSARO_FIRMWARE_HEX
-#define TESSARO_FIRMWARE_HEX ""
-#endif
 
 using namespace virtualbox;
 
@@ -193,6 +190,19 @@ void traceBytes(const char* direction, const std::vector<std::uint8_t>& bytes,
     std::fputc('\n', stderr);
 }
 
+// The firmware built into the program, so that an installed box needs no file beside it.
+bool loadBuiltInFirmware(std::vector<std::uint8_t>& flash, HexLoad& load) {
+    std::string text;
+    for (const std::string& line : firmware::FirmwareHexLines())
+        text += line + '\n';
+    std::string error;
+    if (!LoadIntelHexText(text, "built-in firmware", flash, load, error)) {
+        std::fprintf(stderr, "tessaro-virtual-box: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool loadFlash(const std::string& path, std::vector<std::uint8_t>& flash, HexLoad& load) {
     std::string error;
     if (!LoadIntelHex(path, flash, load, error)) {
@@ -204,7 +214,8 @@ bool loadFlash(const std::string& path, std::vector<std::uint8_t>& flash, HexLoa
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string firmwarePath = TESSARO_FIRMWARE_HEX;
+    bool builtInFirmware = true;
+    std::string firmwarePath;
     std::string bootloaderPath;
     bool resetOnOpen = false;
     bool trace = false;
@@ -212,8 +223,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--firmware" && i + 1 < argc) {
             firmwarePath = argv[++i];
+            builtInFirmware = false;
         } else if (arg == "--no-firmware") {
             firmwarePath.clear();
+            builtInFirmware = false;
         } else if (arg == "--bootloader" && i + 1 < argc) {
             bootloaderPath = argv[++i];
             resetOnOpen = true;
@@ -240,6 +253,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::uint8_t> flash(Board::kFlashSize, 0xFF);
     HexLoad load;
+    if (builtInFirmware && !loadBuiltInFirmware(flash, load))
+        return 1;
     if (!firmwarePath.empty() && !loadFlash(firmwarePath, flash, load))
         return 1;
     std::uint32_t resetPc = 0;

@@ -1,0 +1,81 @@
+// Saves a picture of every page of the main window at its start width, of the program
+// editor's pages and condition pages, of a long status text and of an open drop-down list,
+// as a user would see them. Usage: tessaro-screenshots OUTPUT_FOLDER
+#include "german_qt_texts.h"
+#include "ltessaro1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+void settle(int ms = 300) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool save(const QPixmap& picture, const QDir& dir, const QString& name) {
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    if (!picture.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: tessaro-screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(dir.path())) return 1;
+    InstallGermanQtTexts();
+    TForm1 window({QStringLiteral("tessaro")});
+    window.show();
+    settle(800);
+    bool ok = true;
+    const char* const pages[] = {"tessaro",      "ein-ausgaenge", "ty-schreiber",
+                                 "xy-schreiber", "bit-schreiber", "programm"};
+    for (int i = 0; i < window.PageControl1->count(); ++i) {
+        window.PageControl1->setCurrentIndex(i);
+        settle();
+        ok &= save(window.grab(), dir, QStringLiteral("page%1-%2").arg(i).arg(pages[i]));
+    }
+    ProgramPage* program = window.programPage;
+    for (int b = 0; b < program->PageControl2->count(); ++b) {
+        program->PageControl2->setCurrentIndex(b);
+        settle(100);
+        ok &= save(window.grab(), dir, QStringLiteral("editor%1").arg(b, 2, 10, QLatin1Char('0')));
+    }
+    program->PageControl2->setCurrentIndex(EditorPages::kLoopPage);
+    for (int c = 0; c < program->editor->PageControl3->count(); ++c) {
+        program->editor->PageControl3->setCurrentIndex(c);
+        settle(100);
+        ok &= save(window.grab(), dir, QStringLiteral("loop-condition%1").arg(c));
+    }
+    // An open drop-down list is a window of its own: take the screen.
+    program->PageControl2->setCurrentIndex(0);
+    settle(100);
+    auto* pinLevel = window.findChild<QComboBox*>(QStringLiteral("CC0002"));
+    pinLevel->showPopup();
+    settle();
+    const QRect area = window.frameGeometry().united(pinLevel->view()->window()->frameGeometry());
+    ok &= save(window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()), dir,
+               QStringLiteral("dropdown-CC0002"));
+    pinLevel->hidePopup();
+    window.PageControl1->setCurrentIndex(1);
+    window.setStatusText(QStringLiteral(" Hardware an ttyUSB0 verhält sich wie ein ") +
+                         QStringLiteral("sehr langer Statustext, ").repeated(12));
+    settle();
+    ok &= save(window.grab(), dir, QStringLiteral("long-status"));
+    return ok ? 0 : 1;
+}
