@@ -10,9 +10,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,10 +26,48 @@ const char* const kUsage =
     "Aufruf: tessaro --run DATEI.tqx [--port PORT] [--delay POSITION]\n"
     "  POSITION: 0 bis 7 (Takt 1, 10, 20, 50, 100, 200, 500, 1000 ms; ohne Angabe 5)\n";
 
+// SIGINT and SIGTERM end the run through the event loop: the handler only writes the signal
+// number into a socket that the loop watches, and notes that a signal came.
+int signalSocket[2] = {-1, -1};
+volatile std::sig_atomic_t signalled = 0;
+
+void onSignal(int signo) {
+    signalled = 1;
+    const char byte = static_cast<char>(signo);
+    [[maybe_unused]] const auto written = ::write(signalSocket[0], &byte, 1);
+}
+
+// Writes the whole text unless a signal came while the stream could take nothing: a reader
+// that stopped reading (a full pipe) must not keep the run from ending. The wait watches the
+// signal socket too, and the handler is installed without SA_RESTART, so neither a signal
+// before the wait nor one during a write is missed. Without a signal the text is written
+// whole, however long the stream makes us wait.
+void writeOut(int fd, const char* data, std::size_t size) {
+    // After a signal, output that cannot leave within this time is dropped.
+    constexpr int kGraceMs = 200;
+    while (size > 0) {
+        pollfd watch[2] = {{fd, POLLOUT, 0}, {signalSocket[1], POLLIN, 0}};
+        const nfds_t count = signalSocket[1] >= 0 ? 2 : 1;
+        const int ready = ::poll(watch, count, signalled ? kGraceMs : -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        if (!(watch[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            if (signalled) return;
+            continue;
+        }
+        // At most what a pipe takes at once after reporting room, so the write does not block.
+        const auto n = ::write(fd, data, std::min<std::size_t>(size, PIPE_BUF));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
 void printLine(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    std::string line = text;
+    line += '\n';
+    writeOut(stream == stdout ? STDOUT_FILENO : STDERR_FILENO, line.data(), line.size());
 }
 
 class ConsoleHost : public ProgramHost {
@@ -39,10 +81,7 @@ public:
     }
     bool CtrlHeld() override { return false; }
     void Beep() override {
-        if (isatty(STDERR_FILENO)) {
-            std::fputc('\a', stderr);
-            std::fflush(stderr);
-        }
+        if (isatty(STDERR_FILENO)) writeOut(STDERR_FILENO, "\a", 1);
     }
     void SetLineSelected(int, bool) override {}
     void DeselectAllLines() override {}
@@ -85,15 +124,6 @@ void connectPort(const std::string& port) {
     if (!result.opened) printLine(stderr, PortOpenFailureText(port, result.openErrno));
 }
 
-// SIGINT and SIGTERM end the run through the event loop: the handler only writes the signal
-// number into a socket that the loop watches.
-int signalSocket[2] = {-1, -1};
-
-void onSignal(int signo) {
-    const char byte = static_cast<char>(signo);
-    [[maybe_unused]] const auto written = ::write(signalSocket[0], &byte, 1);
-}
-
 class SignalWatch {
 public:
     SignalWatch() {
@@ -101,7 +131,7 @@ public:
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = 0; // no SA_RESTART: a blocked write or wait returns with EINTR
         sigaction(SIGINT, &action, &m_oldInt);
         sigaction(SIGTERM, &action, &m_oldTerm);
         notifier = std::make_unique<QSocketNotifier>(signalSocket[1], QSocketNotifier::Read);

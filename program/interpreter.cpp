@@ -12,10 +12,21 @@ bool contains(const std::string& text, const char* word) {
     return text.find(word) != std::string::npos;
 }
 
+// Replaces every occurrence, left to right, without looking into the replacements. Builds a
+// new text in one pass: replacing in place moves the rest of a long line for every word.
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (auto pos = text.find(from); pos != std::string::npos;
-         pos = text.find(from, pos + to.size()))
-        text.replace(pos, from.size(), to);
+    auto pos = from.empty() ? std::string::npos : text.find(from);
+    if (pos == std::string::npos) return;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t done = 0;
+    for (; pos != std::string::npos; pos = text.find(from, done)) {
+        out.append(text, done, pos - done);
+        out += to;
+        done = pos + from.size();
+    }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
 }
 
 // Splits at every blank; empty words between neighbouring blanks are kept.

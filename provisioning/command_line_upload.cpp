@@ -33,7 +33,11 @@ public:
 int UploadFirmwareFromCommandLine(const std::string& portName) {
     ConsoleHost host;
     const UploadResult result = UploadFirmware(portName, firmware::FirmwareHexLines(), host);
-    return result.ok() ? 0 : 1;
+    if (result.ok()) return 0;
+    // The window's texts leave a failed transfer at "Übertragung..."; here the last line
+    // says which step failed and what came instead.
+    host.showStatus("Hochladen abgebrochen: " + result.reason);
+    return 1;
 }
 
 } // namespace provisioning

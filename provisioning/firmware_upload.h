@@ -26,6 +26,10 @@ struct UploadResult {
     int pages = 0;          // pages the image spans
     int pagesWritten = 0;   // pages confirmed by the bootloader
     int syncAttempts = 0;   // synchronisation attempts used
+    // Why it failed, in German: the step ("Synchronisation", "Signatur", "Seite 3 schreiben",
+    // "Seite 3 zurücklesen", ...) and what came instead of the expected reply. Empty after a
+    // verified upload. The window keeps its own texts; the command line prints this one.
+    std::string reason;
     bool ok() const { return outcome == UploadOutcome::Verified; }
 };
 
@@ -35,8 +39,8 @@ UploadResult UploadFirmware(const std::string& portName, const std::vector<std::
                             UploadHost& host);
 
 // The headless upload for the command line: no confirmation, log lines to standard output,
-// status texts to standard error, the embedded firmware image. Returns 0 only on a verified
-// upload, 1 otherwise.
+// status texts to standard error, the embedded firmware image; after a failure the reason as
+// the last line on standard error. Returns 0 only on a verified upload, 1 otherwise.
 int UploadFirmwareFromCommandLine(const std::string& portName);
 
 } // namespace provisioning

@@ -16,6 +16,11 @@ packages=(
   qt6-translations-l10n
   librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base dpkg-dev
 )
+# The fuzz build (-DTESSARO_FUZZ=ON, scripts/fuzz.sh) needs clang, its libFuzzer and
+# sanitizer runtimes, and llvm-symbolizer for readable stack traces.
+for arg in "$@"; do
+  if [ "$arg" = "-DTESSARO_FUZZ=ON" ]; then packages+=(clang libclang-rt-14-dev llvm); fi
+done
 
 missing=()
 for p in "${packages[@]}"; do

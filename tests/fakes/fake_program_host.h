@@ -1,4 +1,5 @@
-// A program host that records everything a run does, for engine tests.
+// Program hosts for engine tests, benchmarks and fuzzing: one records everything a run does,
+// the other only counts (long runs must not grow with their output).
 #pragma once
 
 #include "program_host.h"
@@ -41,5 +42,31 @@ public:
     }
     void DeselectAllLines() override { selected.clear(); }
     void ReportError(const std::string& message) override { errors.push_back(message); }
+    void ReadingFailed() override { ++readingFailures; }
+};
+
+// Counts lines and bytes; the display, the selection and the recorders do nothing.
+class QuietProgramHost : public ProgramHost {
+public:
+    long lines = 0;
+    std::size_t bytes = 0;
+    int readingFailures = 0;
+    bool ctrl = false;
+
+    void AppendOutputLine(const std::string& text) override {
+        ++lines;
+        bytes += text.size();
+    }
+    void ClearOutput() override {}
+    void ShowStatus(const std::string&) override {}
+    void DisplayWrite(int, int, const std::string&) override {}
+    void DisplayClear() override {}
+    void DisplayBacklight(bool) override {}
+    void ToggleRecorder(RecorderKind) override {}
+    bool CtrlHeld() override { return ctrl; }
+    void Beep() override {}
+    void SetLineSelected(int, bool) override {}
+    void DeselectAllLines() override {}
+    void ReportError(const std::string&) override {}
     void ReadingFailed() override { ++readingFailures; }
 };

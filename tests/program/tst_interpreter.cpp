@@ -7,6 +7,7 @@
 #include "program_run.h"
 #include "simulation.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <bit>
@@ -323,6 +324,11 @@ private slots:
                                                     << " HALLO " << 0;
         QTest::newRow("input bits") << " Schreibe Eingang 0 und Eingang 7"
                                     << "1 UND 0 " << 1;
+        // Input 0 is 1: "Eingang 0" becomes "1", which forms "EINGANG 1" for the next bit.
+        QTest::newRow("a replaced bit forms the next word") << " Schreibe Eingang Eingang 07"
+                                                            << "17 " << 1;
+        QTest::newRow("row 0 twice") << " Schreibe 0 Schreibe 0x"
+                                     << " SCHREIBE X " << 0;
         QTest::newRow("readings")
             << " Schreibe A-Eingang B-Eingang Eingänge EINGÄNGE Zahl"
             << QStringLiteral("127 %1 127 127 0 ").arg(interfacebox::SimulatedValue(2, kTenSeconds))
@@ -352,6 +358,25 @@ private slots:
         QCOMPARE(host->output, Lines{out});
         QCOMPARE(host->displayWrites, (std::vector<std::pair<int, std::string>>{{row, out}}));
         QCOMPARE(host->statuses.back(), ">Programm: " + out);
+    }
+
+    // A line of many megabytes: each word is replaced in one pass over the line, not by moving
+    // the rest of the line once per word (10 MB took minutes that way).
+    void schreibeLongLineFinishes() {
+        const std::string words = "Eingang 3 Wert Eingang 7 "; // input 3 reads 1, input 7 reads 0
+        std::string line = " Schreibe ";
+        std::string expected;
+        while (line.size() < 10'000'000) {
+            line += words;
+            expected += "1 WERT 0 ";
+        }
+        load(program({line}));
+        QElapsedTimer clock;
+        clock.start();
+        runSteps(2);
+        QVERIFY2(clock.elapsed() < 60'000, "a long Schreibe line takes more than a minute");
+        QCOMPARE(host->output.size(), std::size_t(1));
+        QVERIFY(host->output.front() == expected + ' '); // the empty last word adds one blank
     }
 
     void schreibeTogglesRecorders() {

@@ -2,35 +2,24 @@
 // optiboot gives them, unless the script says otherwise.
 #include "stk500_peer.h"
 
+#include "raw_pty.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 Stk500Peer::Stk500Peer(Script script) : m_script(script), m_flash(32768, 0xFF) {}
 
 Stk500Peer::~Stk500Peer() {
     m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_master >= 0)
-        ::close(m_master);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_master >= 0) ::close(m_master);
 }
 
 bool Stk500Peer::start() {
-    int slave = -1;
-    char name[128] = {};
-    termios tio{};
-    cfmakeraw(&tio);
-    if (::openpty(&m_master, &slave, name, &tio, nullptr) != 0)
-        return false;
-    ::close(slave);
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    m_port = name;
-    if (m_port.rfind("/dev/", 0) == 0)
-        m_port = m_port.substr(5);
+    m_master = fakes::OpenRawPtyMaster(m_port);
+    if (m_master < 0) return false;
     m_thread = std::thread([this] { run(); });
     return true;
 }
@@ -47,14 +36,19 @@ void Stk500Peer::run() {
         }
         std::uint8_t buffer[512];
         const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
+        if (n <= 0) continue;
         {
             std::lock_guard lock(m_mutex);
             m_received.insert(m_received.end(), buffer, buffer + n);
         }
         pending.insert(pending.end(), buffer, buffer + n);
         handle(pending);
+        if (m_vanished) {
+            // Unplugged: the terminal hangs up and its device node goes away.
+            ::close(m_master);
+            m_master = -1;
+            return;
+        }
     }
 }
 
@@ -63,13 +57,12 @@ void Stk500Peer::reply(std::initializer_list<std::uint8_t> bytes) {
 }
 
 void Stk500Peer::reply(const std::vector<std::uint8_t>& bytes) {
+    if (m_silent || m_vanished) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
 }
@@ -77,27 +70,41 @@ void Stk500Peer::reply(const std::vector<std::uint8_t>& bytes) {
 void Stk500Peer::handle(std::vector<std::uint8_t>& pending) {
     constexpr std::uint8_t INSYNC = 0x14, OK = 0x10, FAILED = 0x11, EOP = 0x20;
     for (;;) {
-        if (pending.empty())
-            return;
+        if (pending.empty()) return;
         const std::uint8_t command = pending[0];
         std::size_t arguments = 0;
         switch (command) {
-        case 0x30: case 0x50: case 0x51: case 0x75: arguments = 0; break;
-        case 0x41: arguments = 1; break;
-        case 0x42: arguments = 20; break;
-        case 0x55: arguments = 2; break;
-        case 0x74: arguments = 3; break;
+        case 0x30:
+        case 0x50:
+        case 0x51:
+        case 0x75:
+            arguments = 0;
+            break;
+        case 0x41:
+            arguments = 1;
+            break;
+        case 0x42:
+            arguments = 20;
+            break;
+        case 0x55:
+            arguments = 2;
+            break;
+        case 0x74:
+            arguments = 3;
+            break;
         case 0x64:
-            if (pending.size() < 3)
-                return;
+            if (pending.size() < 3) return;
             arguments = 3 + ((pending[1] << 8) | pending[2]);
             break;
         default:
             pending.erase(pending.begin()); // unknown: dropped without reply
             continue;
         }
-        if (pending.size() < arguments + 2)
-            return; // frame not complete yet
+        if (pending.size() < arguments + 2) return; // frame not complete yet
+        if (m_vanishArmed) {
+            m_vanished = true;
+            return;
+        }
         const std::vector<std::uint8_t> args(pending.begin() + 1, pending.begin() + 1 + arguments);
         const bool framed = pending[arguments + 1] == EOP;
         pending.erase(pending.begin(), pending.begin() + arguments + 2);
@@ -109,14 +116,14 @@ void Stk500Peer::handle(std::vector<std::uint8_t>& pending) {
         switch (command) {
         case 0x30:
             ++m_syncRequests;
-            if (m_script.answerSync)
-                reply({INSYNC, OK});
+            if (m_script.answerSync) reply({INSYNC, OK});
             break;
         case 0x41:
             reply({INSYNC, 0x04, OK});
             break;
         case 0x75:
-            reply({INSYNC, m_script.signature[0], m_script.signature[1], m_script.signature[2], OK});
+            reply(
+                {INSYNC, m_script.signature[0], m_script.signature[1], m_script.signature[2], OK});
             break;
         case 0x42:
             reply({INSYNC, m_script.acceptDeviceParameters ? OK : FAILED});
@@ -132,8 +139,7 @@ void Stk500Peer::handle(std::vector<std::uint8_t>& pending) {
             m_address = static_cast<std::uint16_t>(args[0] | (args[1] << 8));
             const int index = static_cast<int>(m_loadAddresses.size());
             m_loadAddresses.push_back(m_address);
-            if (index != m_script.dropLoadAddressReply)
-                reply({INSYNC, OK});
+            if (index != m_script.dropLoadAddressReply) reply({INSYNC, OK});
             break;
         }
         case 0x64: {
@@ -146,18 +152,30 @@ void Stk500Peer::handle(std::vector<std::uint8_t>& pending) {
                                       ? static_cast<std::uint8_t>(~data[i])
                                       : data[i];
             }
-            if (m_progPages++ != m_script.dropProgPageReply)
+            const int index = m_progPages++;
+            if (index == m_script.refuseProgPage)
+                reply({INSYNC, FAILED});
+            else if (index != m_script.dropProgPageReply)
                 reply({INSYNC, OK});
+            if (m_progPages == m_script.silentAfterPages) m_silent = true;
+            // Unplugged when the next command comes, so that this page's reply still arrives.
+            if (m_progPages == m_script.vanishAfterPages) m_vanishArmed = true;
             break;
         }
         case 0x74: {
             const std::size_t length = (args[0] << 8) | args[1];
             std::vector<std::uint8_t> out{INSYNC};
-            for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t sent = m_script.readBackLength >= 0
+                                         ? std::min<std::size_t>(length, m_script.readBackLength)
+                                         : length;
+            for (std::size_t i = 0; i < sent; ++i) {
                 const std::size_t at = m_address * 2u + i;
-                out.push_back(at < m_flash.size() ? m_flash[at] : 0xFF);
+                const std::uint8_t b = at < m_flash.size() ? m_flash[at] : 0xFF;
+                out.push_back(static_cast<int>(at) == m_script.flipReadBackByte
+                                  ? static_cast<std::uint8_t>(~b)
+                                  : b);
             }
-            out.push_back(OK);
+            if (sent == length) out.push_back(OK);
             reply(out);
             break;
         }

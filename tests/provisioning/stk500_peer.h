@@ -21,6 +21,11 @@ public:
         int dropLoadAddressReply = -1; // index of the load-address command left unanswered
         int dropProgPageReply = -1;    // index of the program-page command left unanswered
         int corruptFlashByte = -1;     // this flash byte is stored inverted
+        int refuseProgPage = -1;       // this program-page command is answered 0x14 0x11
+        int silentAfterPages = -1;     // after this many answered pages the board says nothing
+        int vanishAfterPages = -1;     // after this many answered pages the board is unplugged
+        int flipReadBackByte = -1;     // this flash byte is sent inverted when read back
+        int readBackLength = -1;       // read-back replies stop after this many data bytes
     };
 
     struct PageWrite {
@@ -42,6 +47,8 @@ public:
     std::vector<std::uint8_t> flash() const;
     int syncRequests() const;
     bool leftProgMode() const;
+    // The board was unplugged (its terminal hung up).
+    bool vanished() const { return m_vanished; }
 
 private:
     void run();
@@ -64,4 +71,7 @@ private:
     int m_syncRequests = 0;
     int m_progPages = 0;
     bool m_leftProgMode = false;
+    bool m_silent = false;
+    bool m_vanishArmed = false;
+    std::atomic<bool> m_vanished{false};
 };

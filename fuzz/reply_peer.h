@@ -1,0 +1,45 @@
+// A peer on the master side of a pseudo-terminal whose replies come from fuzz data: the
+// program opens the slave as its serial port, a thread here answers each trigger (every byte
+// received, or every end-of-command byte) with the next chunk of the script. When the script
+// is used up, the next trigger hangs the terminal up, as a board pulled off the computer does.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fuzzing {
+
+class ReplyPeer {
+public:
+    // Chunks in the script: a length byte L, then the bytes. L < 0x80 gives 1 + (L & 7) bytes,
+    // L >= 0x80 gives 2 + 2 * (L & 0x7F) bytes (a page read back is 130), so a trigger is
+    // always answered and the program never waits out a timeout on a reply it is owed.
+    // trigger: the byte that asks for a reply; none = every byte.
+    ReplyPeer(const std::uint8_t* script, std::size_t size, std::optional<std::uint8_t> trigger);
+    ~ReplyPeer();
+    ReplyPeer(const ReplyPeer&) = delete;
+    ReplyPeer& operator=(const ReplyPeer&) = delete;
+
+    bool start();
+    // The name the program puts behind "/dev/", e.g. "pts/3".
+    std::string portName() const { return m_portName; }
+
+private:
+    void run();
+    // The next chunk; nothing when the script is used up.
+    std::optional<std::vector<std::uint8_t>> nextChunk();
+
+    std::vector<std::uint8_t> m_script;
+    std::size_t m_at = 0;
+    std::optional<std::uint8_t> m_trigger;
+    int m_master = -1;
+    std::string m_portName;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace fuzzing
