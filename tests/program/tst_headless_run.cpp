@@ -222,27 +222,27 @@ private slots:
         };
         // Blocked: the pipe holds output and has taken nothing more for a while (a running
         // loop writes a line every tick).
-        QElapsedTimer waited, unchanged;
-        waited.start();
+        QElapsedTimer unchanged;
         unchanged.start();
         int last = -1;
-        while (waited.elapsed() < 15000 && !ended()) {
-            const int n = queued();
-            if (n != last) {
-                last = n;
-                unchanged.restart();
-            } else if (n > 0 && unchanged.elapsed() >= 300) {
-                break;
-            }
-            QTest::qWait(10);
-        }
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                if (ended()) return true;
+                const int n = queued();
+                if (n != last) {
+                    last = n;
+                    unchanged.restart();
+                    return false;
+                }
+                return n > 0 && unchanged.elapsed() >= 300;
+            },
+            15000)); // what was seen is checked below
         QVERIFY2(!ended(), "the run ended by itself");
         QVERIFY2(last > 0 && unchanged.elapsed() >= 300, "the output never blocked");
         ::kill(pid, SIGTERM);
         QElapsedTimer clock;
         clock.start();
-        while (!ended() && clock.elapsed() < 10000)
-            QTest::qWait(5);
+        static_cast<void>(QTest::qWaitFor(ended, 10000));
         const qint64 took = clock.elapsed();
         if (took >= 10000) {
             ::kill(pid, SIGKILL);
