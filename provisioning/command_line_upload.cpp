@@ -24,7 +24,7 @@ public:
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     }
-    bool ctrlHeld() override { return false; }
+    bool ctrlHeld() const override { return false; }
     void showMessage(const std::string& text) override { showStatus(text); }
     void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
 };

@@ -22,7 +22,7 @@ public:
     void clearLog() override {}
     void showStatus(const std::string& text) override { status = text; }
     void yield() override {}
-    bool ctrlHeld() override { return false; }
+    bool ctrlHeld() const override { return false; }
     void showMessage(const std::string&) override {}
     void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
 };
