@@ -21,8 +21,7 @@ public:
         std::fflush(stderr);
     }
     void yield() override {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
     }
     bool ctrlHeld() const override { return false; }
     void showMessage(const std::string& text) override { showStatus(text); }
