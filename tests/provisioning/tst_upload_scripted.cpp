@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace provisioning;
 
@@ -283,8 +285,13 @@ private slots:
         QCOMPARE(host.lastStatus(), text);
         QCOMPARE(host.log, std::vector<std::string>{text});
         QCOMPARE(r.reason, text);
-        QTest::qWait(100);
-        QVERIFY(peer.received().empty());
+        // Nothing went out: a byte sent now is the first the board sees (0x00 is no command).
+        const int slave = ::open(("/dev/" + peer.portName()).c_str(), O_WRONLY | O_NOCTTY);
+        QVERIFY(slave > 0);
+        const std::uint8_t marker = 0x00;
+        QCOMPARE(::write(slave, &marker, 1), ssize_t(1));
+        QTRY_COMPARE(peer.received(), std::vector<std::uint8_t>{marker});
+        ::close(slave);
         QCOMPARE(interfacebox::SerialHandle(), 0);
     }
 

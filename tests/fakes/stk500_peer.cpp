@@ -30,8 +30,9 @@ void Stk500Peer::run() {
         pollfd p{m_master, POLLIN, 0};
         const int ready = ::poll(&p, 1, 20);
         if (ready <= 0 || !(p.revents & POLLIN)) {
-            if (ready > 0) // hang-up: nobody holds the terminal; wait for the next open
-                ::usleep(5000);
+            // Hang-up: nobody holds the terminal, and poll says so at once. Look again in
+            // 5 ms rather than spin until the program opens it.
+            if (ready > 0) ::usleep(5000);
             continue;
         }
         std::uint8_t buffer[512];
