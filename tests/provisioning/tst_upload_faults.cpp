@@ -21,7 +21,6 @@ class TestUploadFaults : public QObject {
 
 private:
     PeerFixture m_peers;
-    Stk500Peer& startPeer(Stk500Peer::Script script = {}) { return m_peers.start(script); }
 
 private slots:
     void cleanup() { m_peers.end(); }
@@ -103,7 +102,7 @@ private slots:
         const QString done = QStringLiteral("Übertragung beendet");
 
         // The window's dialogue.
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), lines, host);
         QCOMPARE(int(r.outcome), outcome);
@@ -115,7 +114,7 @@ private slots:
         QCOMPARE(interfacebox::SerialHandle(), 0);
 
         // The command line, against a fresh board with the same fault.
-        Stk500Peer& board = startPeer(script);
+        Stk500Peer& board = m_peers.start(script);
         QTemporaryDir workDir; // no settings file here
         QProcess p;
         p.setWorkingDirectory(workDir.path());

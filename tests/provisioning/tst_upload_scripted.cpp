@@ -57,7 +57,6 @@ class TestUploadScripted : public QObject {
 
 private:
     PeerFixture m_peers;
-    Stk500Peer& startPeer(Stk500Peer::Script script = {}) { return m_peers.start(script); }
 
 private slots:
     void cleanup() { m_peers.end(); }
@@ -65,7 +64,7 @@ private slots:
     void successfulUploadByteByByte() {
         std::vector<std::uint8_t> image;
         const auto lines = HexImage(300, 16, &image); // 3 pages, the last with 44 bytes
-        Stk500Peer& peer = startPeer();
+        Stk500Peer& peer = m_peers.start();
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), lines, host);
         QVERIFY(r.ok());
@@ -120,7 +119,7 @@ private slots:
 
     void uploadsTheEmbeddedFirmware() {
         const auto& lines = firmware::FirmwareHexLines();
-        Stk500Peer& peer = startPeer();
+        Stk500Peer& peer = m_peers.start();
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), lines, host);
         QVERIFY(r.ok());
@@ -142,7 +141,7 @@ private slots:
     void wrongSignature() {
         Stk500Peer::Script script;
         script.signature = {0x1E, 0x98, 0x01}; // ATmega2560
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(64), host);
         QCOMPARE(r.outcome, UploadOutcome::WrongSignature);
@@ -158,7 +157,7 @@ private slots:
     void deviceParametersRefusedGoesOn() {
         Stk500Peer::Script script;
         script.acceptDeviceParameters = false;
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(64), host);
         QVERIFY(r.ok());
@@ -169,7 +168,7 @@ private slots:
     void progModeRefused() {
         Stk500Peer::Script script;
         script.acceptProgMode = false;
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(64), host);
         QCOMPARE(r.outcome, UploadOutcome::ProgModeRefused);
@@ -184,7 +183,7 @@ private slots:
     void readBackMismatch() {
         Stk500Peer::Script script;
         script.corruptFlashByte = 0x85; // page 1
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(300), host);
         QCOMPARE(r.outcome, UploadOutcome::VerifyFailed);
@@ -200,7 +199,7 @@ private slots:
     }
 
     void damagedImageIsNotSent() {
-        Stk500Peer& peer = startPeer();
+        Stk500Peer& peer = m_peers.start();
         auto lines = HexImage(100);
         lines[1][10] = lines[1][10] == '0' ? '1' : '0'; // a data digit: the checksum no longer fits
         RecordingHost host;
@@ -242,7 +241,7 @@ private slots:
     }
 
     void ctrlNamesThePort() {
-        Stk500Peer& peer = startPeer();
+        Stk500Peer& peer = m_peers.start();
         RecordingHost host;
         host.ctrl = true;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(64), host);
@@ -251,7 +250,7 @@ private slots:
     }
 
     void commandLineEntry() {
-        Stk500Peer& peer = startPeer();
+        Stk500Peer& peer = m_peers.start();
         QCOMPARE(UploadFirmwareFromCommandLine(peer.portName()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(peer.leftProgMode(), 5000);
         QCOMPARE(UploadFirmwareFromCommandLine("ttyNOSUCHPORT"), 1);

@@ -16,7 +16,6 @@ class TestUploadTimeouts : public QObject {
 
 private:
     PeerFixture m_peers;
-    Stk500Peer& startPeer(Stk500Peer::Script script = {}) { return m_peers.start(script); }
 
 private slots:
     void cleanup() { m_peers.end(); }
@@ -24,7 +23,7 @@ private slots:
     void noSync() {
         Stk500Peer::Script script;
         script.answerSync = false;
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         QElapsedTimer timer;
         timer.start();
@@ -71,7 +70,7 @@ private slots:
         Stk500Peer::Script script;
         script.dropLoadAddressReply = dropLoadAddress;
         script.dropProgPageReply = dropProgPage;
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(400), host);
         QCOMPARE(r.outcome, UploadOutcome::TransferFailed);
