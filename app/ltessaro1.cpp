@@ -222,7 +222,7 @@ void TForm1::MenuItemXClick() {
         resize(startWidth(), height());
 }
 
-void TForm1::ToggleRecorder(RecorderKind kind) {
+void TForm1::toggleRecorder(RecorderKind kind) {
     switch (kind) {
     case RecorderKind::TY:
         ytPage->ButtonYTClick();

@@ -34,7 +34,7 @@ public:
     QString statusText() const;
     double CountsPerVolt() const { return overview->CountsPerVolt(); }
     // A program line with a recorder's name clicks that recorder's start button.
-    void ToggleRecorder(RecorderKind kind);
+    void toggleRecorder(RecorderKind kind);
     // "Erweitert": show or hide the analog-output column and fit the window to it.
     void MenuItemXClick();
     // Sets up an Arduino Uno on the selected port; true after a verified upload.

@@ -21,25 +21,25 @@ double WindowRecorderHost::countsPerVolt() const {
 void WindowProgramHost::showStatus(const QString& text) {
     m_form.showStatus(text);
 }
-void WindowProgramHost::SetWindowTitle(const QString& title) {
+void WindowProgramHost::setWindowTitle(const QString& title) {
     m_form.setWindowTitle(title);
 }
-void WindowProgramHost::ToggleRecorder(RecorderKind kind) {
-    m_form.ToggleRecorder(kind);
+void WindowProgramHost::toggleRecorder(RecorderKind kind) {
+    m_form.toggleRecorder(kind);
 }
 bool WindowProgramHost::ctrlHeld() const {
     return m_form.heldKeys.ctrl();
 }
-void WindowProgramHost::ReadingFailed() {
+void WindowProgramHost::readingFailed() {
     m_form.NoHardClick();
 }
-void WindowProgramHost::ShowError(const QString& message) {
+void WindowProgramHost::showError(const QString& message) {
     m_form.reportError(message);
 }
-QMenu* WindowProgramHost::ProgramMenu() {
+QMenu* WindowProgramHost::programMenu() {
     return m_form.MenuItem2;
 }
-void WindowProgramHost::ToggleExtendedView() {
+void WindowProgramHost::toggleExtendedView() {
     m_form.MenuItemXClick();
 }
 

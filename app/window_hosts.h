@@ -23,13 +23,13 @@ class WindowProgramHost : public ProgramPageHost {
 public:
     explicit WindowProgramHost(TForm1& form) : m_form(form) {}
     void showStatus(const QString& text) override;
-    void SetWindowTitle(const QString& title) override;
-    void ToggleRecorder(RecorderKind kind) override;
+    void setWindowTitle(const QString& title) override;
+    void toggleRecorder(RecorderKind kind) override;
     bool ctrlHeld() const override;
-    void ReadingFailed() override;
-    void ShowError(const QString& message) override;
-    QMenu* ProgramMenu() override;
-    void ToggleExtendedView() override;
+    void readingFailed() override;
+    void showError(const QString& message) override;
+    QMenu* programMenu() override;
+    void toggleExtendedView() override;
 
 private:
     TForm1& m_form;

@@ -60,21 +60,21 @@ void printLine(std::FILE* stream, const std::string& text) {
 
 class ConsoleHost : public ProgramHost {
 public:
-    void AppendOutputLine(const std::string& text) override { printLine(stdout, text); }
-    void ClearOutput() override {}
+    void appendOutputLine(const std::string& text) override { printLine(stdout, text); }
+    void clearOutput() override {}
     void showStatus(const std::string& text) override { printLine(stderr, text); }
-    void ToggleRecorder(RecorderKind kind) override {
+    void toggleRecorder(RecorderKind kind) override {
         printLine(stderr, std::string(" ") + RecorderCaption(kind) +
                               " umgeschaltet (ohne Fenster keine Aufzeichnung)");
     }
     bool ctrlHeld() const override { return false; }
-    void Beep() override {
+    void beep() override {
         if (isatty(STDERR_FILENO)) writeOut(STDERR_FILENO, "\a", 1);
     }
-    void SetLineSelected(int, bool) override {}
-    void DeselectAllLines() override {}
-    void ReportError(const std::string& message) override { printLine(stderr, message); }
-    void ReadingFailed() override { printLine(stderr, " Verbindung getrennt, Simulation aktiv."); }
+    void setLineSelected(int, bool) override {}
+    void deselectAllLines() override {}
+    void showError(const std::string& message) override { printLine(stderr, message); }
+    void readingFailed() override { printLine(stderr, " Verbindung getrennt, Simulation aktiv."); }
 };
 
 struct Options {

@@ -46,7 +46,7 @@ constexpr std::int32_t kLongestWait = std::numeric_limits<std::int32_t>::max();
 
 Interpreter::Interpreter(ProgramText& text, ProgramHost& host) : m_text(text), m_host(host) {
     evaluator.ctrlHeld = [this] { return m_host.ctrlHeld(); };
-    evaluator.readingFailed = [this] { m_host.ReadingFailed(); };
+    evaluator.readingFailed = [this] { m_host.readingFailed(); };
 }
 
 void Interpreter::BeginRun() {
@@ -71,8 +71,8 @@ bool Interpreter::ExecuteStep() {
     const std::string stored = m_text.lines[static_cast<std::size_t>(pc)];
     const std::string upper = UpperAscii(stored);
     if (MarkCurrentLine) {
-        m_host.SetLineSelected(pc, true);
-        if (m_text.MarkedLine != pc) m_host.SetLineSelected(m_text.MarkedLine, false);
+        m_host.setLineSelected(pc, true);
+        if (m_text.MarkedLine != pc) m_host.setLineSelected(m_text.MarkedLine, false);
     }
     m_text.MarkedLine = pc;
 
@@ -84,8 +84,8 @@ bool Interpreter::ExecuteStep() {
     if (contains(upper, "UHR START")) evaluator.ClockStart();
     if (contains(upper, "UHR STOP")) evaluator.ClockStop();
     if (contains(upper, "NEUES BLATT")) {
-        m_host.DisplayClear();
-        m_host.ClearOutput();
+        m_host.displayClear();
+        m_host.clearOutput();
     }
     if (contains(upper, "SIGNALTON")) runSignalTon();
     if (contains(upper, "SCHREIBE ")) runSchreibe(n, stored);
@@ -162,7 +162,7 @@ void Interpreter::runWarte(const std::string& n) {
 void Interpreter::runSignalTon() {
     const ToneOutcome outcome = PlaySignalTone(toneCommand);
     if (outcome.result == ToneResult::ToolMissing)
-        m_host.Beep();
+        m_host.beep();
     else if (outcome.result == ToneResult::ShellFailed)
         reportError(outcome.error.toStdString());
 }
@@ -178,9 +178,9 @@ void Interpreter::runSchreibe(std::string n, const std::string& stored) {
         if (contains(n, word.c_str()))
             replaceAll(n, word, ((evaluator.ReadInputs() >> bit) & 1) ? "1" : "0");
     }
-    if (contains(n, "TY-SCHREIBER")) m_host.ToggleRecorder(RecorderKind::TY);
-    if (contains(n, "XY-SCHREIBER")) m_host.ToggleRecorder(RecorderKind::XY);
-    if (contains(n, "BIT-SCHREIBER")) m_host.ToggleRecorder(RecorderKind::BIT);
+    if (contains(n, "TY-SCHREIBER")) m_host.toggleRecorder(RecorderKind::TY);
+    if (contains(n, "XY-SCHREIBER")) m_host.toggleRecorder(RecorderKind::XY);
+    if (contains(n, "BIT-SCHREIBER")) m_host.toggleRecorder(RecorderKind::BIT);
 
     const auto words = splitAtBlanks(n);
     const std::size_t skip = (!n.empty() && n[0] == ' ') ? 2 : 1;
@@ -205,8 +205,8 @@ void Interpreter::runSchreibe(std::string n, const std::string& stored) {
             out += w;
         out += ' ';
     }
-    m_host.AppendOutputLine(out);
-    m_host.DisplayWrite(0, row, out);
+    m_host.appendOutputLine(out);
+    m_host.displayWrite(0, row, out);
     m_host.showStatus(">Programm: " + out);
 }
 
@@ -283,5 +283,5 @@ void Interpreter::abort(const std::string& reason) {
 void Interpreter::reportError(const std::string& message) {
     if (m_errorReported) return;
     m_errorReported = true;
-    m_host.ReportError(message);
+    m_host.showError(message);
 }

@@ -56,7 +56,7 @@ void ProgramPage::buildMenus() {
     auto* extended = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), window());
     connect(extended, &QShortcut::activated, this, &ProgramPage::MenuItemXClick);
 
-    QMenu* menu = m_host.ProgramMenu();
+    QMenu* menu = m_host.programMenu();
     if (!menu) return;
     auto add = [&](const QString& text, QKeySequence key, auto handler) {
         QAction* action = menu->addAction(text, this, handler);
@@ -85,7 +85,7 @@ void ProgramPage::buildMenus() {
 // The main-menu keys work only while the menu is shown, so that they never change the
 // program from another page.
 void ProgramPage::setMainMenuVisible(bool visible) {
-    QMenu* menu = m_host.ProgramMenu();
+    QMenu* menu = m_host.programMenu();
     if (!menu) return;
     menu->menuAction()->setVisible(visible);
     for (QAction* action : m_mainMenuActions)
@@ -156,7 +156,7 @@ void ProgramPage::MenuItemRUNClick() {
 }
 
 void ProgramPage::MenuItemXClick() {
-    m_host.ToggleExtendedView();
+    m_host.toggleExtendedView();
 }
 
 bool ProgramPage::eventFilter(QObject* watched, QEvent* event) {

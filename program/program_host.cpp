@@ -15,14 +15,14 @@ const char* RecorderCaption(RecorderKind kind) {
     return "";
 }
 
-void ProgramHost::DisplayWrite(int column, int row, const std::string& text) {
+void ProgramHost::displayWrite(int column, int row, const std::string& text) {
     interfacebox::LcdWriteAt(column, row, text);
 }
 
-void ProgramHost::DisplayClear() {
+void ProgramHost::displayClear() {
     interfacebox::LcdClear();
 }
 
-void ProgramHost::DisplayBacklight(bool on) {
+void ProgramHost::displayBacklight(bool on) {
     interfacebox::LcdBacklight(on);
 }

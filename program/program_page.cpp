@@ -16,25 +16,25 @@ class ProgramPage::EngineHost : public ProgramHost {
 public:
     explicit EngineHost(ProgramPage& page) : m_page(page) {}
 
-    void AppendOutputLine(const std::string& text) override {
+    void appendOutputLine(const std::string& text) override {
         m_page.TabSheetRUN->Memo1p->appendPlainText(QString::fromStdString(text));
     }
-    void ClearOutput() override { m_page.TabSheetRUN->Memo1p->clear(); }
+    void clearOutput() override { m_page.TabSheetRUN->Memo1p->clear(); }
     void showStatus(const std::string& text) override {
         m_page.m_host.showStatus(QString::fromStdString(text));
     }
-    void ToggleRecorder(RecorderKind kind) override { m_page.m_host.ToggleRecorder(kind); }
+    void toggleRecorder(RecorderKind kind) override { m_page.m_host.toggleRecorder(kind); }
     bool ctrlHeld() const override { return m_page.m_host.ctrlHeld(); }
-    void Beep() override { QApplication::beep(); }
+    void beep() override { QApplication::beep(); }
     // Lines may have been deleted by the editor since they were highlighted.
-    void SetLineSelected(int line, bool selected) override {
+    void setLineSelected(int line, bool selected) override {
         if (QListWidgetItem* item = m_page.ListBox1p->item(line)) item->setSelected(selected);
     }
-    void DeselectAllLines() override { m_page.ListBox1p->clearSelection(); }
-    void ReportError(const std::string& message) override {
-        m_page.m_host.ShowError(QString::fromStdString(message));
+    void deselectAllLines() override { m_page.ListBox1p->clearSelection(); }
+    void showError(const std::string& message) override {
+        m_page.m_host.showError(QString::fromStdString(message));
     }
-    void ReadingFailed() override { m_page.m_host.ReadingFailed(); }
+    void readingFailed() override { m_page.m_host.readingFailed(); }
 
 private:
     ProgramPage& m_page;
@@ -121,7 +121,7 @@ void ProgramPage::focusLine(int line) {
 }
 
 void ProgramPage::setTitle(const QString& fileName) {
-    m_host.SetWindowTitle(QStringLiteral("Tessaro - ") + fileName);
+    m_host.setWindowTitle(QStringLiteral("Tessaro - ") + fileName);
 }
 
 void ProgramPage::ShowDefaultProgram() {
@@ -137,7 +137,7 @@ void ProgramPage::ResetProgramCounter() {
 bool ProgramPage::loadFile(const QString& fileName, bool* rejected) {
     const LoadResult result = LoadProgramFile(fileName, ListBox1real);
     if (rejected) *rejected = result.status == LoadStatus::Rejected;
-    if (result.status == LoadStatus::ReadError) m_host.ShowError(result.error);
+    if (result.status == LoadStatus::ReadError) m_host.showError(result.error);
     if (result.status != LoadStatus::Loaded) return false;
     setTitle(fileName);
     ListBox1realClick();
@@ -150,7 +150,7 @@ bool ProgramPage::LoadCommandLineFile(const QStringList& arguments) {
     // with a reason rather than ignored.
     bool rejected = false;
     if (!loadFile(arguments.at(1), &rejected)) {
-        if (rejected) m_host.ShowError(RejectedFileText(arguments.at(1)));
+        if (rejected) m_host.showError(RejectedFileText(arguments.at(1)));
         return false;
     }
     ListBox1p->setCurrentRow(0);
@@ -178,7 +178,7 @@ void ProgramPage::MenuSpeichernClick() {
     const QString fileName = askSaveFileName();
     if (fileName.isEmpty()) return;
     if (const auto error = SaveProgramFile(fileName, ListBox1real.lines)) {
-        m_host.ShowError(*error);
+        m_host.showError(*error);
         return;
     }
     setTitle(fileName);
@@ -189,7 +189,7 @@ void ProgramPage::MenuClearClick() {
     ListBox1realClick();
     focusLine(1);
     ListBox1real.ResetProgramCounter();
-    m_host.SetWindowTitle(QStringLiteral("Tessaro - OhneName"));
+    m_host.setWindowTitle(QStringLiteral("Tessaro - OhneName"));
 }
 
 void ProgramPage::ButtonRUNClick() {

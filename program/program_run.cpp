@@ -19,13 +19,13 @@ void ProgramRun::ButtonRUNClick() {
 }
 
 void ProgramRun::start() {
-    m_host.DisplayBacklight(true);
+    m_host.displayBacklight(true);
     m_text.ResetProgramCounter();
     interpreter.BeginRun();
     TimerRun->start();
     emit runningChanged(true);
-    m_host.DeselectAllLines();
-    if (m_text.count() > 0) m_host.SetLineSelected(0, true);
+    m_host.deselectAllLines();
+    if (m_text.count() > 0) m_host.setLineSelected(0, true);
     m_host.showStatus(" Programm gestartet");
 }
 
@@ -34,7 +34,7 @@ void ProgramRun::stop() {
     emit runningChanged(false);
     const std::string& reason = interpreter.abortReason();
     m_host.showStatus(reason.empty() ? std::string(" Programm beendet") : reason);
-    m_host.DisplayBacklight(false);
+    m_host.displayBacklight(false);
 }
 
 void ProgramRun::TimerRunTimer() {

@@ -23,26 +23,26 @@ public:
     std::vector<std::string> errors;
     int readingFailures = 0;
 
-    void AppendOutputLine(const std::string& text) override { output.push_back(text); }
-    void ClearOutput() override { output.clear(); }
+    void appendOutputLine(const std::string& text) override { output.push_back(text); }
+    void clearOutput() override { output.clear(); }
     void showStatus(const std::string& text) override { statuses.push_back(text); }
-    void DisplayWrite(int, int row, const std::string& text) override {
+    void displayWrite(int, int row, const std::string& text) override {
         displayWrites.emplace_back(row, text);
     }
-    void DisplayClear() override { ++displayClears; }
-    void DisplayBacklight(bool on) override { backlight.push_back(on); }
-    void ToggleRecorder(RecorderKind kind) override { recorderToggles.push_back(kind); }
+    void displayClear() override { ++displayClears; }
+    void displayBacklight(bool on) override { backlight.push_back(on); }
+    void toggleRecorder(RecorderKind kind) override { recorderToggles.push_back(kind); }
     bool ctrlHeld() const override { return ctrl; }
-    void Beep() override { ++beeps; }
-    void SetLineSelected(int line, bool on) override {
+    void beep() override { ++beeps; }
+    void setLineSelected(int line, bool on) override {
         if (on)
             selected.insert(line);
         else
             selected.erase(line);
     }
-    void DeselectAllLines() override { selected.clear(); }
-    void ReportError(const std::string& message) override { errors.push_back(message); }
-    void ReadingFailed() override { ++readingFailures; }
+    void deselectAllLines() override { selected.clear(); }
+    void showError(const std::string& message) override { errors.push_back(message); }
+    void readingFailed() override { ++readingFailures; }
 };
 
 // Counts lines and bytes; the display, the selection and the recorders do nothing.
@@ -53,20 +53,20 @@ public:
     int readingFailures = 0;
     bool ctrl = false;
 
-    void AppendOutputLine(const std::string& text) override {
+    void appendOutputLine(const std::string& text) override {
         ++lines;
         bytes += text.size();
     }
-    void ClearOutput() override {}
+    void clearOutput() override {}
     void showStatus(const std::string&) override {}
-    void DisplayWrite(int, int, const std::string&) override {}
-    void DisplayClear() override {}
-    void DisplayBacklight(bool) override {}
-    void ToggleRecorder(RecorderKind) override {}
+    void displayWrite(int, int, const std::string&) override {}
+    void displayClear() override {}
+    void displayBacklight(bool) override {}
+    void toggleRecorder(RecorderKind) override {}
     bool ctrlHeld() const override { return ctrl; }
-    void Beep() override {}
-    void SetLineSelected(int, bool) override {}
-    void DeselectAllLines() override {}
-    void ReportError(const std::string&) override {}
-    void ReadingFailed() override { ++readingFailures; }
+    void beep() override {}
+    void setLineSelected(int, bool) override {}
+    void deselectAllLines() override {}
+    void showError(const std::string&) override {}
+    void readingFailed() override { ++readingFailures; }
 };

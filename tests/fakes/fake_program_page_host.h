@@ -19,11 +19,11 @@ public:
     QMenu menu{QStringLiteral("Programm-&Menü")};
 
     void showStatus(const QString& text) override { statuses << text; }
-    void SetWindowTitle(const QString& text) override { title = text; }
-    void ToggleRecorder(RecorderKind kind) override { recorderToggles.push_back(kind); }
+    void setWindowTitle(const QString& text) override { title = text; }
+    void toggleRecorder(RecorderKind kind) override { recorderToggles.push_back(kind); }
     bool ctrlHeld() const override { return ctrl; }
-    void ReadingFailed() override { ++readingFailures; }
-    void ShowError(const QString& message) override { errors << message; }
-    QMenu* ProgramMenu() override { return &menu; }
-    void ToggleExtendedView() override { ++extendedToggles; }
+    void readingFailed() override { ++readingFailures; }
+    void showError(const QString& message) override { errors << message; }
+    QMenu* programMenu() override { return &menu; }
+    void toggleExtendedView() override { ++extendedToggles; }
 };
