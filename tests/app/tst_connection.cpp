@@ -1,7 +1,6 @@
 // Connection control offscreen against a scripted box on a pseudo-terminal: connect,
-// identify, outputs taken over, no answer, a box that answers only after a few probes (wait
-// cursor and status meanwhile), one that drops before the identification, Ctrl connect, the
-// port list's count rule.
+// identify, outputs taken over, Ctrl connect, a port that does not open, the port list's count
+// rule. The connects that wait for a box are in tst_connection_waits.
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
@@ -33,9 +32,6 @@ private slots:
     void init();
     void cleanup();
     void connectsIdentifiesAndTakesOverOutputs();
-    void notRecognised_data();
-    void notRecognised();
-    void waitsForABoxThatAnswersLate();
     void ctrlConnectUses19200TwoStopBits();
     void unopenablePort();
     void portListCountRule();
@@ -83,58 +79,6 @@ void TstConnection::connectsIdentifiesAndTakesOverOutputs() {
     QVERIFY(!IsConnected());
     QCOMPARE(form->statusText(), QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
     QVERIFY(!p->CheckBoxNeedle->isChecked());
-}
-
-void TstConnection::notRecognised_data() {
-    QTest::addColumn<int>("replies"); // replies the box gives before it falls silent
-    QTest::newRow("silent port") << 0;
-    // It answers the probe and is gone before the identification: one answer, "not
-    // recognised", never "behaves like a Simulation".
-    QTest::newRow("drops before the identification") << 1;
-}
-
-void TstConnection::notRecognised() {
-    QFETCH(int, replies);
-    FakeSerialBox box;
-    box.setReply(BOX_CMD_DIN, 0x01);
-    box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
-    box.setRepliesLeft(replies);
-    OverviewPage* p = form->overview;
-    selectPort(p, portOf(box));
-    QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + portOf(box) +
-                                     QStringLiteral(" nicht erkannt, nur Simulationswerte."));
-    QVERIFY(!IsConnected());
-    QCOMPARE(SerialHandle(), 0);
-    QVERIFY(!p->CheckBoxNeedle->isChecked());
-    QVERIFY(p->Timer2->isActive());
-    QVERIFY(!QApplication::overrideCursor());
-}
-
-void TstConnection::waitsForABoxThatAnswersLate() {
-    FakeSerialBox box;
-    box.setReply(BOX_CMD_DIN, 0x01);
-    box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
-    box.ignoreNextCommands(2); // a board still starting up
-    OverviewPage* p = form->overview;
-    // What the status bar showed, and the cursor at that moment.
-    QList<QPair<QString, bool>> shown;
-    p->showStatus = [&](const QString& text) {
-        const QCursor* cursor = QApplication::overrideCursor();
-        shown << qMakePair(text, cursor && cursor->shape() == Qt::WaitCursor);
-        form->showStatus(text);
-    };
-    selectPort(p, portOf(box));
-    QTest::mouseClick(p->Button1, Qt::LeftButton);
-    const QString waiting = QStringLiteral(" Verbinde mit ") + portOf(box) + QStringLiteral(" ...");
-    QVERIFY(shown.size() >= 2);
-    QCOMPARE(shown.first(), qMakePair(waiting, true));
-    QCOMPARE(shown.last().first, QStringLiteral(" Hardware an ") + portOf(box) +
-                                     QStringLiteral(" verhält sich wie ein ") + kArduino);
-    QVERIFY(!QApplication::overrideCursor());
-    QVERIFY(IsConnected());
-    QVERIFY(p->CheckBoxNeedle->isChecked());
-    p->showStatus = [this](const QString& text) { form->showStatus(text); };
 }
 
 void TstConnection::ctrlConnectUses19200TwoStopBits() {

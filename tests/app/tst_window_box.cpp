@@ -155,7 +155,9 @@ void TstWindowBox::setUpButtonCancelledDoesNothing() {
     QVERIFY(!form->Button3Click());
     QCOMPARE(form->statusText(), before);
     QCOMPARE(form->dmemo->toPlainText(), QStringLiteral("Debugger Hex-Loader"));
-    QTest::qWait(100);
+    // Proving that nothing follows later needs time to pass: a byte already written reaches
+    // the peer within one of its 20 ms polls, so two of them are enough.
+    QTest::qWait(40);
     QVERIFY(peer.received().empty());
 }
 

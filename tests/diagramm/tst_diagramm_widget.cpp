@@ -176,7 +176,9 @@ void TstDiagrammWidget::repaintRules() {
         change[which](d);
         QVERIFY(!d.repaintPending());
     } else {
-        QTest::qWait(50);
+        // Whatever the change queued is handled, and a paint forced now finds nothing to redraw.
+        QCoreApplication::processEvents();
+        d.repaint();
         QCOMPARE(painted, before);
     }
 }
@@ -405,7 +407,8 @@ void TstDiagrammWidget::clipToPlotKeepsCurvesInside() {
     };
     QVERIFY(!d.ClipToPlot());
     const PixelSet unclipped = curve();
-    QVERIFY(unclipped.count({2, 30}) && unclipped.count({57, 30})); // lines outside the plot are drawn as they come
+    QVERIFY(unclipped.count({2, 30}) &&
+            unclipped.count({57, 30})); // lines outside the plot are drawn as they come
     d.setClipToPlot(true);
     const PixelSet clipped = curve();
     QVERIFY(!clipped.empty());

@@ -1,12 +1,10 @@
-// The serial path against a real pseudo-terminal with a scripted box: connecting, every
-// identification outcome, the bytes of each write, the flush before DIN, a box that falls
-// silent or vanishes, and the line settings as the terminal reports them.
-#include "clock.h"
-#include "device_layer_reset.h"
+// The serial path against a real pseudo-terminal with a scripted box: connecting, the
+// identification outcomes, the bytes of each write, the flush before DIN, a box that vanishes,
+// and the line settings as the terminal reports them. A box that falls silent, and an
+// identification that waits for a missing reply, are in tst_serial_timeouts.
 #include "fake_i2c_bus.h"
-#include "fake_serial_box.h"
 #include "hd44780_model.h"
-#include "interfacebox.h"
+#include "serial_box_fixture.h"
 
 #include <QtTest>
 
@@ -15,9 +13,6 @@
 #include <termios.h>
 
 using namespace interfacebox;
-using Bytes = std::vector<std::uint8_t>;
-
-Q_DECLARE_METATYPE(Bytes)
 
 class TstSerialProtocol : public QObject {
     Q_OBJECT
@@ -26,7 +21,6 @@ private slots:
     void cleanup();
     void missingPort();
     void connectedOnlyAfterDinAnswer();
-    void silentBoxNeverConnects();
     void identification_data();
     void identification();
     void identifyWithoutConnection();
@@ -34,8 +28,6 @@ private slots:
     void writesSendCommandThenData_data();
     void writesSendCommandThenData();
     void staleByteFlushedBeforeDin();
-    void boxStopsAnswering_data();
-    void boxStopsAnswering();
     void portVanishes();
     void lineSettings_data();
     void lineSettings();
@@ -44,40 +36,21 @@ private slots:
     void shutdown();
 
 private:
-    void connectBox();
     std::unique_ptr<fakes::FakeSerialBox> box;
 };
 
-static constexpr std::uint32_t kTick = 5000; // simulated A = 217, B = 214
-
 void TstSerialProtocol::init() {
-    fakes::ResetDeviceLayer();
-    SetMillisecondClock([] { return kTick; });
-    box = std::make_unique<fakes::FakeSerialBox>();
+    box = serialfixture::startBox();
     QVERIFY(box->isOpen());
-    box->setReply(BOX_CMD_DIN, 0x81);
-    box->setReply(BOX_CMD_AIN_A, 11);
-    box->setReply(BOX_CMD_AIN_B, 22);
-    box->setReply(BOX_CMD_AIN_A_SIOS, 33);
-    box->setReply(BOX_CMD_AIN_B_SIOS, 44);
 }
 
 void TstSerialProtocol::cleanup() {
-    CloseSerialPort();
-    box.reset();
-    fakes::ResetDeviceLayer();
-}
-
-void TstSerialProtocol::connectBox() {
-    QVERIFY(OpenSerialPort(box->portName(), 9600, 8, 1) > 0);
-    QCOMPARE(ReadDigitalInputs(), 0x81);
-    QVERIFY(IsConnected());
-    box->clearReceived();
+    serialfixture::stopBox(box);
 }
 
 void TstSerialProtocol::missingPort() {
     // A second open must close the first port, whatever happens to the second.
-    connectBox();
+    serialfixture::connectBox(*box);
     QCOMPARE(OpenSerialPort("ttyTessaroNoSuchPort", 9600, 8, 1), 0);
     QVERIFY(!IsConnected());
     QCOMPARE(SerialHandle(), -1);
@@ -110,83 +83,29 @@ void TstSerialProtocol::connectedOnlyAfterDinAnswer() {
     QCOMPARE(box->received(), Bytes({BOX_CMD_DIN}));
 }
 
-void TstSerialProtocol::silentBoxNeverConnects() {
-    box->setSilent(true);
-    QVERIFY(OpenSerialPort(box->portName(), 9600, 8, 1) > 0);
-    QCOMPARE(ReadDigitalInputs(), -1);
-    QVERIFY(!IsConnected());
-    QCOMPARE(SerialHandle(), 0);
-    QCOMPARE(SerialLinkHandle(), 0);
-    QCOMPARE(LastDigitalInputs(), std::uint8_t(0));
-}
-
 void TstSerialProtocol::identification_data() {
-    QTest::addColumn<int>("idReply");     // -1: no reply
-    QTest::addColumn<int>("secondReply"); // -1: no reply
-    QTest::addColumn<int>("presetAin1");
-    QTest::addColumn<int>("presetAin2");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("ain1");
-    QTest::addColumn<int>("ain2");
-    QTest::addColumn<Bytes>("sent");
-    QTest::addColumn<int>("timeouts");
-    const QString arduino = QStringLiteral("Arduino oder PiPico 2040 mit Quintor-Script");
-    const QString digispark = QStringLiteral("DigiSpark mit Quintor-Script");
-    const Bytes one{BOX_CMD_DIN, BOX_CMD_ID}, two{BOX_CMD_DIN, BOX_CMD_ID, BOX_CMD_ID2};
-    QTest::newRow("firmware 3") << 3 << 10 << 60 << 58 << arduino << 60 << 58 << one << 0;
-    QTest::newRow("digispark, second unanswered")
-        << 2 << -1 << 60 << 58 << digispark << 60 << 58 << two << 1;
+    using namespace serialfixture;
+    identificationColumns();
+    QTest::newRow("firmware 3") << 3 << 10 << 60 << 58 << kArduino << 60 << 58 << kOneId << 0;
     QTest::newRow("digispark, second below 10")
-        << 2 << 9 << 60 << 58 << digispark << 60 << 58 << two << 0;
-    QTest::newRow("nothing answers") << -1 << -1 << 60 << 58 << arduino << 60 << 58 << two << 2;
-    QTest::newRow("sios") << -1 << 10 << 60 << 58 << QStringLiteral("SIOS-Interface") << 48 << 49
-                          << two << 1;
+        << 2 << 9 << 60 << 58 << kDigiSpark << 60 << 58 << kTwoIds << 0;
     QTest::newRow("sios after 2") << 2 << 10 << 60 << 58 << QStringLiteral("SIOS-Interface") << 48
-                                  << 49 << two << 0;
+                                  << 49 << kTwoIds << 0;
     QTest::newRow("c-control keeps codes")
-        << 0 << 20 << 48 << 49 << QStringLiteral("C-Control") << 48 << 49 << two << 0;
+        << 0 << 20 << 48 << 49 << QStringLiteral("C-Control") << 48 << 49 << kTwoIds << 0;
     QTest::newRow("quintor 205 restores codes")
-        << 0 << 205 << 48 << 49 << QStringLiteral("Quintor") << 60 << 58 << two << 0;
+        << 0 << 205 << 48 << 49 << QStringLiteral("Quintor") << 60 << 58 << kTwoIds << 0;
     QTest::newRow("quintor 200") << 0 << 200 << 48 << 49 << QStringLiteral("Quintor") << 60 << 58
-                                 << two << 0;
+                                 << kTwoIds << 0;
     QTest::newRow("quintor 209") << 0 << 209 << 48 << 49 << QStringLiteral("Quintor") << 60 << 58
-                                 << two << 0;
-    QTest::newRow("other 15") << 0 << 15 << 48 << 49 << arduino << 48 << 49 << two << 0;
-    QTest::newRow("other 199") << 0 << 199 << 48 << 49 << arduino << 48 << 49 << two << 0;
-    QTest::newRow("other 210") << 0 << 210 << 48 << 49 << arduino << 48 << 49 << two << 0;
+                                 << kTwoIds << 0;
+    QTest::newRow("other 15") << 0 << 15 << 48 << 49 << kArduino << 48 << 49 << kTwoIds << 0;
+    QTest::newRow("other 199") << 0 << 199 << 48 << 49 << kArduino << 48 << 49 << kTwoIds << 0;
+    QTest::newRow("other 210") << 0 << 210 << 48 << 49 << kArduino << 48 << 49 << kTwoIds << 0;
 }
 
 void TstSerialProtocol::identification() {
-    QFETCH(int, idReply);
-    QFETCH(int, secondReply);
-    QFETCH(int, presetAin1);
-    QFETCH(int, presetAin2);
-    QFETCH(QString, kind);
-    QFETCH(int, ain1);
-    QFETCH(int, ain2);
-    QFETCH(Bytes, sent);
-    QFETCH(int, timeouts);
-    if (idReply >= 0) box->setReply(BOX_CMD_ID, static_cast<std::uint8_t>(idReply));
-    if (secondReply >= 0) box->setReply(BOX_CMD_ID2, static_cast<std::uint8_t>(secondReply));
-    commandCodes().ain1 = static_cast<std::uint8_t>(presetAin1);
-    commandCodes().ain2 = static_cast<std::uint8_t>(presetAin2);
-    connectBox();
-
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(QString::fromStdString(IdentifyDevice()), kind);
-    QVERIFY(timer.elapsed() >= 500 * timeouts);
-    QCOMPARE(box->received(), sent);
-    // A missing reply during identification keeps the connection.
-    QVERIFY(IsConnected());
-    QCOMPARE(int(commandCodes().ain1), ain1);
-    QCOMPARE(int(commandCodes().ain2), ain2);
-
-    // Later analog reads use the codes now in force.
-    box->clearReceived();
-    ReadAnalogInput(1);
-    ReadAnalogInput(2);
-    QCOMPARE(box->received(), Bytes({std::uint8_t(ain1), std::uint8_t(ain2)}));
+    serialfixture::checkIdentification(*box);
 }
 
 void TstSerialProtocol::identifyWithoutConnection() {
@@ -197,7 +116,7 @@ void TstSerialProtocol::identifyWithoutConnection() {
 }
 
 void TstSerialProtocol::analogReadsUseCommandCodes() {
-    connectBox();
+    serialfixture::connectBox(*box);
     QCOMPARE(ReadAnalogInput(1), 11);
     QCOMPARE(ReadAnalogInput(2), 22);
     commandCodes().ain1 = 48;
@@ -222,7 +141,7 @@ void TstSerialProtocol::writesSendCommandThenData() {
     commandCodes().dout = static_cast<std::uint8_t>(dout);
     commandCodes().aout = static_cast<std::uint8_t>(aout);
     box->setDataCommands({std::uint8_t(dout), std::uint8_t(aout)});
-    connectBox();
+    serialfixture::connectBox(*box);
     WriteDigitalOutputs(0xA5);
     WriteAnalogOutput(0x3C);
     WriteDigitalOutputs(13); // a data byte that looks like a command
@@ -243,7 +162,7 @@ static int pendingInput(int fd) {
 }
 
 void TstSerialProtocol::staleByteFlushedBeforeDin() {
-    connectBox();
+    serialfixture::connectBox(*box);
     // A stray byte waiting in the program's input queue must not be taken as the answer.
     box->inject(0x77);
     QTRY_COMPARE(pendingInput(box->slaveFd()), 1);
@@ -255,40 +174,8 @@ void TstSerialProtocol::staleByteFlushedBeforeDin() {
     QCOMPARE(ReadAnalogInput(1), 0x66);
 }
 
-void TstSerialProtocol::boxStopsAnswering_data() {
-    QTest::addColumn<int>("reader"); // 1, 2: analog input; 0: digital inputs
-    QTest::addColumn<int>("simulated");
-    QTest::newRow("input A") << 1 << 217;
-    QTest::newRow("input B") << 2 << 214;
-    QTest::newRow("digital inputs") << 0 << 217;
-}
-
-static RawValue readWith(int reader) {
-    return reader == 0 ? ReadDigitalInputs() : ReadAnalogInput(reader);
-}
-
-void TstSerialProtocol::boxStopsAnswering() {
-    QFETCH(int, reader);
-    QFETCH(int, simulated);
-    connectBox();
-    box->setSilent(true);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(readWith(reader), -1);
-    const qint64 waited = timer.elapsed();
-    QVERIFY2(waited >= 500 && waited < 2000, qPrintable(QString::number(waited)));
-    QVERIFY(!IsConnected());
-    QCOMPARE(SerialHandle(), 0);
-    QCOMPARE(SerialLinkHandle(), 0);
-    QCOMPARE(LastDigitalInputs(), std::uint8_t(0x81));
-    // The next reading comes from the simulation, without waiting for the box.
-    timer.restart();
-    QCOMPARE(readWith(reader), simulated);
-    QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
-}
-
 void TstSerialProtocol::portVanishes() {
-    connectBox();
+    serialfixture::connectBox(*box);
     box->vanish();
     QCOMPARE(ReadAnalogInput(1), -1);
     QVERIFY(!IsConnected());
@@ -402,7 +289,7 @@ void TstSerialProtocol::shutdown() {
     LcdBacklight(true);
     LcdWriteText("Tschau");
     QCOMPARE(display.rowText(0), std::string("Tschau"));
-    connectBox();
+    serialfixture::connectBox(*box);
     bus.clearLog();
     ShutdownHardware();
     // Display off first, while the bus is still open; then the bus closes; then the port.

@@ -225,8 +225,13 @@ void TstSettings::settingsOpenThePort() {
 void TstSettings::neverWritten() {
     const QByteArray content("; hand-written\n[Hard]\nadc1=70\n\n[Other]\nx=y\n");
     writeIni(content);
+    // Dated an hour back, so that any rewrite would show in the modification time.
+    QFile ini(QStringLiteral("tessaro.ini"));
+    QVERIFY(ini.open(QIODevice::ReadWrite));
+    QVERIFY(ini.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                            QFileDevice::FileModificationTime));
+    ini.close();
     const QDateTime modified = QFileInfo(QStringLiteral("tessaro.ini")).lastModified();
-    QTest::qWait(20);
     LoadHardwareSettings();
     QCOMPARE(commandCodes().ain1, std::uint8_t(70));
     QFile file(QStringLiteral("tessaro.ini"));
