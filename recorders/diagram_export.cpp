@@ -88,7 +88,7 @@ QRect PaintLegend(QPainter& p, const QRect& plot, const std::vector<LegendEntry>
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int top = r.top() + kPad + static_cast<int>(i) * m.height();
         const int middle = top + m.height() / 2;
-        p.setPen(QPen(entries[i].color, TDiagramm::LineWidth));
+        p.setPen(QPen(entries[i].color, kDiagramLineWidth));
         p.drawLine(r.left() + kPad, middle, r.left() + kPad + kSample, middle);
         p.drawText(QRect(r.left() + 2 * kPad + kSample, top, textWidth + kPad, m.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, entries[i].text);
@@ -111,7 +111,7 @@ void RenderScene(QPainter& p, const DiagramScene& s) {
     });
     for (const GridItem& item : grid.items) {
         if (item.kind == GridItem::GridLine || item.kind == GridItem::AxisLine) {
-            p.setPen(QPen(s.grid, TDiagramm::GridWidth));
+            p.setPen(QPen(s.grid, kDiagramGridWidth));
             p.drawLine(item.line);
         } else {
             p.setPen(s.text);
@@ -133,7 +133,7 @@ void RenderScene(QPainter& p, const DiagramScene& s) {
                     path.lineTo(run[i]);
             }
             if (path.isEmpty()) continue;
-            p.setPen(QPen(curve.color, TDiagramm::LineWidth));
+            p.setPen(QPen(curve.color, kDiagramLineWidth));
             p.drawPath(path);
         }
     }

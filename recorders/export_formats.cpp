@@ -72,9 +72,9 @@ template <typename T> int counted(const std::vector<T>& v, int count) {
 } // namespace
 
 QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double k) {
-    // The same inputs as the table: A, B, or both from "A und B-Eingang" on.
-    const bool a = channel != ChB;
-    const bool b = channel != ChA;
+    // The same inputs as the table.
+    const bool a = YtForm(channel).exportsA;
+    const bool b = YtForm(channel).exportsB;
     QStringList header{QStringLiteral("t_s")};
     if (a) header << QStringLiteral("A_V");
     if (b) header << QStringLiteral("B_V");
