@@ -8,16 +8,10 @@
 #include <QPainterPath>
 #include <QSvgGenerator>
 
-namespace {
-template <typename T> int counted(const std::vector<T>& v, int count) {
-    return std::max(0, std::min(count, static_cast<int>(v.size())));
-}
-} // namespace
-
 std::vector<QPointF> YtCurvePoints(const std::vector<YtSample>& samples, int count, int channel,
                                    double k, bool bCurve) {
     std::vector<QPointF> points;
-    for (int j = 0; j < counted(samples, count); ++j) {
+    for (int j = 0; j < CountedSamples(samples, count); ++j) {
         const YtSample& s = samples[static_cast<std::size_t>(j)];
         points.emplace_back(s.t / 1000.0, bCurve ? s.B / k : YtResultVolts(channel, s.A, s.B, k));
     }
@@ -26,7 +20,7 @@ std::vector<QPointF> YtCurvePoints(const std::vector<YtSample>& samples, int cou
 
 std::vector<QPointF> XyCurvePoints(const std::vector<XyPoint>& points, int count, double k) {
     std::vector<QPointF> out;
-    for (int j = 0; j < counted(points, count); ++j) {
+    for (int j = 0; j < CountedSamples(points, count); ++j) {
         const XyPoint& p = points[static_cast<std::size_t>(j)];
         out.emplace_back(p.X / k, p.Y / k);
     }
@@ -35,7 +29,7 @@ std::vector<QPointF> XyCurvePoints(const std::vector<XyPoint>& points, int count
 
 std::vector<QPointF> BitLanePoints(const std::vector<BitSample>& samples, int count, int bit) {
     std::vector<QPointF> points;
-    const int n = counted(samples, count);
+    const int n = CountedSamples(samples, count);
     for (int j = 0; j < n; ++j) {
         const BitSample& s = samples[static_cast<std::size_t>(j)];
         const double t = s.t / 1000.0;

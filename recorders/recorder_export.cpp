@@ -11,7 +11,7 @@ QString FormatMeasurement(double value) {
 ExportTable YtExportTable(const std::vector<YtSample>& samples, int count, int channel, double k) {
     const YtChannelForm& form = YtForm(channel);
     ExportTable table;
-    for (int j = 0; j < count && j < static_cast<int>(samples.size()); ++j) {
+    for (int j = 0; j < CountedSamples(samples, count); ++j) {
         const YtSample& s = samples[static_cast<std::size_t>(j)];
         // Always three columns: the time, the first exported input, B when both are.
         const QString first = FormatMeasurement((form.exportsA ? s.A : s.B) / k);
@@ -24,7 +24,7 @@ ExportTable YtExportTable(const std::vector<YtSample>& samples, int count, int c
 
 ExportTable XyExportTable(const std::vector<XyPoint>& points, int count, double k) {
     ExportTable table;
-    for (int j = 0; j < count && j < static_cast<int>(points.size()); ++j) {
+    for (int j = 0; j < CountedSamples(points, count); ++j) {
         const XyPoint& p = points[static_cast<std::size_t>(j)];
         table << QStringList{FormatMeasurement(p.X / k), FormatMeasurement(p.Y / k)};
     }
@@ -33,7 +33,7 @@ ExportTable XyExportTable(const std::vector<XyPoint>& points, int count, double 
 
 ExportTable BitExportTable(const std::vector<BitSample>& samples, int count) {
     ExportTable table;
-    for (int j = 0; j < count && j < static_cast<int>(samples.size()); ++j) {
+    for (int j = 0; j < CountedSamples(samples, count); ++j) {
         const BitSample& s = samples[static_cast<std::size_t>(j)];
         table << QStringList{FormatMeasurement(s.t / 1000.0), QString::number(s.v)};
     }

@@ -21,18 +21,29 @@ constexpr std::array<RecorderDuration, kDurationCount> kDurations{{
 }};
 
 constexpr std::array<int, kXyRateCount> kXyRateIntervals{10, 100, 1000, 5000, 60000};
+
+// The row at `index`, or the `fallback` row for an index outside the table.
+template <typename Row, std::size_t N>
+const Row& rowAt(const std::array<Row, N>& rows, int index, int fallback) {
+    if (index < 0 || index >= static_cast<int>(N)) index = fallback;
+    return rows[static_cast<std::size_t>(index)];
+}
+
+// The list items of a table whose rows carry a `text`.
+template <typename Rows> QStringList textsOf(const Rows& rows) {
+    QStringList out;
+    for (const auto& row : rows)
+        out << QString::fromUtf8(row.text);
+    return out;
+}
 } // namespace
 
 const RecorderDuration& DurationAt(int index) {
-    if (index < 0 || index >= kDurationCount) index = kDefaultDuration;
-    return kDurations[static_cast<std::size_t>(index)];
+    return rowAt(kDurations, index, kDefaultDuration);
 }
 
 QStringList DurationTexts() {
-    QStringList out;
-    for (const RecorderDuration& d : kDurations)
-        out << QString::fromUtf8(d.text);
-    return out;
+    return textsOf(kDurations);
 }
 
 namespace {
@@ -80,8 +91,7 @@ constexpr std::array<YtChannel, kXyQuantityCount> kXyQuantities{ChA, ChB, ChAmin
                                                                 ChAplusB};
 
 YtChannel xyForm(int quantity) {
-    if (quantity < 0 || quantity >= kXyQuantityCount) return ChA;
-    return kXyQuantities[static_cast<std::size_t>(quantity)];
+    return rowAt(kXyQuantities, quantity, 0);
 }
 
 // The full-scale input in volts: the highest raw reading.
@@ -91,15 +101,11 @@ double fullScale(double k) {
 } // namespace
 
 const YtChannelForm& YtForm(int channel) {
-    if (channel < 0 || channel >= kYtChannelCount) channel = ChA;
-    return kYtForms[static_cast<std::size_t>(channel)];
+    return rowAt(kYtForms, channel, ChA);
 }
 
 QStringList YtChannelTexts() {
-    QStringList out;
-    for (const YtChannelForm& f : kYtForms)
-        out << QString::fromUtf8(f.text);
-    return out;
+    return textsOf(kYtForms);
 }
 
 QString YtChannelName(int channel) {
@@ -129,7 +135,7 @@ AxisRange YtChannelRange(int channel, double k) {
 QStringList XyQuantityTexts() {
     QStringList out;
     for (YtChannel c : kXyQuantities)
-        out << QString::fromUtf8(YtForm(c).text);
+        out << YtChannelTexts().at(c);
     return out;
 }
 
