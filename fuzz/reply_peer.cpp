@@ -3,8 +3,6 @@
 
 #include "raw_pty.h"
 
-#include <cerrno>
-#include <poll.h>
 #include <unistd.h>
 
 namespace fuzzing {
@@ -38,16 +36,8 @@ std::optional<std::vector<std::uint8_t>> ReplyPeer::nextChunk() {
 
 void ReplyPeer::run() {
     while (!m_stop) {
-        pollfd p{m_master, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 10);
-        if (ready <= 0 || !(p.revents & POLLIN)) {
-            // Nobody holds the terminal yet, or any more: wait for the program's open.
-            if (ready > 0) ::usleep(1000);
-            continue;
-        }
         std::uint8_t buffer[512];
-        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-        if (n <= 0) continue;
+        const ssize_t n = fakes::ReadFromProgram(m_master, buffer, sizeof buffer, 10, 1000);
         for (ssize_t i = 0; i < n; ++i) {
             if (m_trigger && buffer[i] != *m_trigger) continue;
             const auto chunk = nextChunk();
@@ -56,13 +46,7 @@ void ReplyPeer::run() {
                 m_master = -1;
                 return;
             }
-            std::size_t done = 0;
-            while (done < chunk->size()) {
-                const ssize_t w = ::write(m_master, chunk->data() + done, chunk->size() - done);
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) break;
-                done += static_cast<std::size_t>(w);
-            }
+            fakes::WriteToProgram(m_master, chunk->data(), chunk->size());
         }
     }
 }

@@ -6,36 +6,23 @@
 #include "port_diagnosis.h"
 #include "program_file.h"
 #include "program_run.h"
+#include "stop_signals.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 const char* const kUsage =
     "Aufruf: tessaro --run DATEI.tqx [--port PORT] [--delay POSITION]\n"
     "  POSITION: 0 bis 7 (Takt 1, 10, 20, 50, 100, 200, 500, 1000 ms; ohne Angabe 5)\n";
-
-// SIGINT and SIGTERM end the run through the event loop: the handler only writes the signal
-// number into a socket that the loop watches, and notes that a signal came.
-int signalSocket[2] = {-1, -1};
-volatile std::sig_atomic_t signalled = 0;
-
-void onSignal(int signo) {
-    signalled = 1;
-    const char byte = static_cast<char>(signo);
-    [[maybe_unused]] const auto written = ::write(signalSocket[0], &byte, 1);
-}
 
 // Writes the whole text unless a signal came while the stream could take nothing: a reader
 // that stopped reading (a full pipe) must not keep the run from ending. The wait watches the
@@ -46,13 +33,14 @@ void writeOut(int fd, const char* data, std::size_t size) {
     // After a signal, output that cannot leave within this time is dropped.
     constexpr int kGraceMs = 200;
     while (size > 0) {
-        pollfd watch[2] = {{fd, POLLOUT, 0}, {signalSocket[1], POLLIN, 0}};
-        const nfds_t count = signalSocket[1] >= 0 ? 2 : 1;
+        const bool signalled = StopSignals::arrived();
+        pollfd watch[2] = {{fd, POLLOUT, 0}, {StopSignals::socket(), POLLIN, 0}};
+        const nfds_t count = watch[1].fd >= 0 ? 2 : 1;
         const int ready = ::poll(watch, count, signalled ? kGraceMs : -1);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return;
         if (!(watch[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            if (signalled) return;
+            if (StopSignals::arrived()) return;
             continue;
         }
         // At most what a pipe takes at once after reporting room, so the write does not block.
@@ -124,38 +112,6 @@ void connectPort(const std::string& port) {
     if (!result.opened) printLine(stderr, PortOpenFailureText(port, result.openErrno));
 }
 
-class SignalWatch {
-public:
-    SignalWatch() {
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalSocket) != 0) return;
-        struct sigaction action {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0; // no SA_RESTART: a blocked write or wait returns with EINTR
-        sigaction(SIGINT, &action, &m_oldInt);
-        sigaction(SIGTERM, &action, &m_oldTerm);
-        notifier = std::make_unique<QSocketNotifier>(signalSocket[1], QSocketNotifier::Read);
-    }
-    ~SignalWatch() {
-        if (!notifier) return;
-        notifier.reset();
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-        ::close(signalSocket[0]);
-        ::close(signalSocket[1]);
-        signalSocket[0] = signalSocket[1] = -1;
-    }
-    int take() const {
-        char byte = 0;
-        return ::read(signalSocket[1], &byte, 1) == 1 ? byte : 0;
-    }
-    std::unique_ptr<QSocketNotifier> notifier;
-
-private:
-    struct sigaction m_oldInt {};
-    struct sigaction m_oldTerm {};
-};
-
 int runProgram(const Options& options) {
     ProgramText text;
     const LoadResult loaded = LoadProgramFile(QString::fromLocal8Bit(options.file.c_str()), text);
@@ -180,16 +136,16 @@ int runProgram(const Options& options) {
         if (!running)
             loop.exit(exitCode != 0 ? exitCode : run.interpreter.abortReason().empty() ? 0 : 1);
     });
-    SignalWatch watch;
-    if (watch.notifier) {
-        QObject::connect(watch.notifier.get(), &QSocketNotifier::activated, &loop, [&] {
-            exitCode = 128 + watch.take();
+    // Without SA_RESTART: a write blocked on a full pipe returns, so the run can end.
+    const StopSignals stopSignals(
+        [&](int signo) {
+            exitCode = 128 + signo;
             if (run.IsRunning())
                 run.ButtonRUNClick();
             else
                 loop.exit(exitCode);
-        });
-    }
+        },
+        StopSignals::Interrupted::Return);
     run.ButtonRUNClick();
     const int code = run.IsRunning() ? loop.exec() : exitCode;
     interfacebox::ShutdownHardware();

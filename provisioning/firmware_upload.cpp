@@ -1,5 +1,6 @@
 // The upload dialogue: reset, synchronisation, signature, device parameters, programming
-// mode, page transfer, read-back of every page, leaving the programming mode.
+// mode, page transfer, read-back of every page, leaving the programming mode. Each stage is
+// one function of FirmwareUpload; the bytes go through command() and readReply().
 #include "firmware_upload.h"
 
 #include "hex_image.h"
@@ -7,7 +8,6 @@
 #include "stk500.h"
 
 #include <cstdio>
-#include <initializer_list>
 #include <optional>
 #include <unistd.h>
 
@@ -17,7 +17,7 @@ using namespace stk500;
 namespace ib = interfacebox;
 
 namespace {
-void send(std::initializer_list<std::uint8_t> bytes) {
+void send(const std::vector<std::uint8_t>& bytes) {
     for (std::uint8_t b : bytes)
         ib::SendByte(b);
 }
@@ -51,30 +51,55 @@ std::string cameText(const std::vector<int>& got) {
     return text;
 }
 
-const char* const kInSyncOk = "0x14 0x10";
-
 std::string expectedCame(const std::string& step, const char* expected,
                          const std::vector<int>& got) {
     return step + ": erwartet " + expected + ", kam " + cameText(got) + ".";
 }
 
-// Reads the two-byte reply that closes most commands; empty when it is in-sync and OK,
-// otherwise the reason for the named step.
-std::string inSyncOk(const std::string& step) {
-    const int a = ib::ReceiveByte();
-    const int b = ib::ReceiveByte();
-    if (a == Resp_STK_INSYNC && b == Resp_STK_OK) return {};
-    return expectedCame(step, kInSyncOk, {a, b});
+// The two bytes that close most commands: Resp_STK_INSYNC, then Resp_STK_OK (-1 where no
+// byte came).
+struct Reply {
+    int inSync = -1;
+    int ok = -1;
+    bool good() const { return inSync == Resp_STK_INSYNC && ok == Resp_STK_OK; }
+    // The reason for the named step when the reply was not good.
+    std::string mismatch(const std::string& step) const {
+        return expectedCame(step, "0x14 0x10", {inSync, ok});
+    }
+};
+
+// A reply that starts wrong is normally read on, so that a reason shows both bytes; the
+// device parameters, after which the upload goes on either way, wait for no second byte then.
+enum class ReadOn { Always, OnlyInSync };
+
+Reply readReply(ReadOn readOn = ReadOn::Always) {
+    Reply reply;
+    reply.inSync = ib::ReceiveByte();
+    if (readOn == ReadOn::Always || reply.inSync == Resp_STK_INSYNC) reply.ok = ib::ReceiveByte();
+    return reply;
 }
 
-void loadAddress(int page) {
+// One command with its in-sync/OK reply.
+Reply command(const std::vector<std::uint8_t>& bytes, ReadOn readOn = ReadOn::Always) {
+    send(bytes);
+    return readReply(readOn);
+}
+
+std::vector<std::uint8_t> loadAddressCommand(int page) {
     const int word = page * (kPageSize / 2);
-    send({Cmnd_STK_LOAD_ADDRESS, static_cast<std::uint8_t>(word & 0xFF),
-          static_cast<std::uint8_t>((word >> 8) & 0xFF), Sync_CRC_EOP});
+    return {Cmnd_STK_LOAD_ADDRESS, static_cast<std::uint8_t>(word & 0xFF),
+            static_cast<std::uint8_t>((word >> 8) & 0xFF), Sync_CRC_EOP};
 }
 
 std::string pageStep(const char* verb, int page) {
     return "Seite " + std::to_string(page) + " " + verb;
+}
+
+// A board pulled off the computer takes its device node with it.
+std::string vanishedNote(const std::string& portName) {
+    const std::string path = "/dev/" + portName;
+    if (::access(path.c_str(), F_OK) == 0) return {};
+    return " Die Schnittstelle " + path + " ist nicht mehr da (Board abgezogen?).";
 }
 
 struct Mismatch {
@@ -82,18 +107,182 @@ struct Mismatch {
     std::string reason; // the step and what came instead
 };
 
-// Reads every written page back (Cmnd_STK_READ_PAGE) and compares; nothing when all pages
-// are equal.
-std::optional<Mismatch> readBack(const FlashImage& image, int pages, UploadHost& host) {
-    for (int n = 0; n < pages; ++n) {
+// One upload. A stage that fails leaves its outcome and reason in m_result and returns false;
+// the texts for the window are the caller's.
+class FirmwareUpload {
+public:
+    FirmwareUpload(const std::string& portName, UploadHost& host)
+        : m_portName(portName), m_host(host) {}
+
+    // The order is the bootloader's: it listens only for a short while after a reset, counts
+    // no command before it is in sync, takes pages only in programming mode, and leaving that
+    // mode starts the new application, so the read-back has to come before it.
+    UploadResult run(const std::vector<std::string>& hexLines) {
+        if (!readImage(hexLines) || !openPort()) return m_result;
+        resetIntoBootloader();
+        if (!synchronise() || !checkSignature()) return m_result;
+        sendDeviceParameters();
+        if (!enterProgrammingMode() || !writePages() || !verifyAndLeave()) return m_result;
+        announceReady();
+        return m_result;
+    }
+
+private:
+    // Ends a failed upload on an open port: the port closed, the reason noted.
+    bool fail(UploadOutcome outcome, const std::string& reason) {
+        ib::CloseSerialPort();
+        m_result.outcome = outcome;
+        m_result.reason = reason + vanishedNote(m_portName);
+        return false;
+    }
+
+    // The image is read and every checksum verified before anything is sent.
+    bool readImage(const std::vector<std::string>& hexLines) {
+        ImageResult built = BuildFlashImage(hexLines, kFlashSize);
+        if (!built.image) {
+            m_host.clearLog();
+            m_host.appendLog(built.error);
+            m_host.showStatus(built.error);
+            m_result.outcome = UploadOutcome::ImageDamaged;
+            m_result.reason = built.error;
+            return false;
+        }
+        m_image = std::move(*built.image);
+        m_result.pages = static_cast<int>(m_image.pageCount(kPageSize));
+        return true;
+    }
+
+    // Announces the port (named in a message box while Ctrl is held) and opens it at 115200 8N1.
+    bool openPort() {
+        m_host.clearLog();
+        m_host.showStatus("Schnittstelle " + m_portName + " wird geöffnet...");
+        m_host.sleepMs(100);
+        if (m_host.ctrlHeld()) m_host.showMessage(m_portName);
+        if (ib::OpenSerialPort(m_portName, 115200, 8, 1) < 1) {
+            m_host.showStatus("Schnittstellen-Fehler!");
+            m_result.outcome = UploadOutcome::PortError;
+            m_result.reason = "Schnittstelle /dev/" + m_portName + " lässt sich nicht öffnen.";
+            return false;
+        }
+        m_host.appendLog("Schnittstelle geöffnet.");
+        m_host.appendLog("Arduino Reset");
+        m_host.yield();
+        return true;
+    }
+
+    // A line that does not exist (a pseudo-terminal has no DTR or RTS) is no fault: such a
+    // board resets by other means, or not at all.
+    void resetIntoBootloader() {
+        ib::SetDtr(false);
+        ib::SetRts(false);
+        m_host.sleepMs(250);
+        ib::SetDtr(true);
+        ib::SetRts(true);
+        m_host.sleepMs(50);
+        m_host.appendLog("Reset OK, Synchronisation...");
+        m_host.yield();
+    }
+
+    // Up to twenty attempts; one byte is read per attempt, so a working board is in sync when
+    // the 0x10 of an earlier answer arrives. The two bytes after it are read and dropped.
+    bool synchronise() {
+        int left = 20;
+        int r = -1;
+        do {
+            send({Cmnd_STK_GET_SYNC, Sync_CRC_EOP});
+            r = ib::ReceiveByte();
+            --left;
+            ++m_result.syncAttempts;
+            m_host.showStatus("Versuche Synchronisation...(" + std::to_string(left) + ")");
+            m_host.yield();
+        } while (r != Resp_STK_OK && left > 0);
+        ib::ReceiveByte();
+        ib::ReceiveByte();
+        if (r != Resp_STK_OK) {
+            m_host.appendLog("Synchronisation gescheitert. Abbruch.");
+            m_host.showStatus("Synchronisation gescheitert. Abbruch.");
+            return fail(UploadOutcome::NoSync,
+                        "Synchronisation: nach " + std::to_string(m_result.syncAttempts) +
+                            " Versuchen kein 0x10, zuletzt kam " + cameText({r}) + ".");
+        }
+        m_host.appendLog("Sychronisiert."); // sic: the log text users know
+        m_host.yield();
+        return true;
+    }
+
+    // The ATmega328P's signature; the first byte that differs stops the upload.
+    bool checkSignature() {
+        send({Cmnd_STK_READ_SIGN, Sync_CRC_EOP});
+        ib::ReceiveByte();
+        std::vector<int> signature;
+        for (std::uint8_t expected : kSignature) {
+            signature.push_back(ib::ReceiveByte());
+            if (signature.back() != expected) {
+                m_host.showStatus("Falsche Hardware.");
+                return fail(UploadOutcome::WrongSignature,
+                            expectedCame("Signatur", "0x1E 0x95 0x0F (ATmega328P)", signature));
+            }
+        }
+        ib::FlushSerialInput();
+        m_host.showStatus("Arduino Uno R3 erkannt");
+        m_host.appendLog("Arduino Uno R3 erkannt");
+        m_host.yield();
+        return true;
+    }
+
+    // The upload goes on either way; the log says how the board took them.
+    void sendDeviceParameters() {
+        std::vector<std::uint8_t> bytes{Cmnd_STK_SET_DEVICE};
+        bytes.insert(bytes.end(), std::begin(kDeviceParameters), std::end(kDeviceParameters));
+        bytes.push_back(Sync_CRC_EOP);
+        const bool taken = command(bytes, ReadOn::OnlyInSync).good();
+        m_host.appendLog(std::string("Initialisierung  ") + (taken ? "erfolgt" : "gescheitert."));
+    }
+
+    // Only the OK counts here: the reply's first byte is not looked at.
+    bool enterProgrammingMode() {
+        const Reply reply = command({Cmnd_STK_ENTER_PROGMODE, Sync_CRC_EOP});
+        if (reply.ok != Resp_STK_OK) {
+            m_host.showStatus("Programmier-Modus-Fehler.");
+            return fail(UploadOutcome::ProgModeRefused, reply.mismatch("Programmier-Modus"));
+        }
+        m_host.appendLog("Programmier-Modus eingeschaltet.");
+        return true;
+    }
+
+    // Every page whole (128 bytes, the last one zero-padded), paced byte by byte. A refused
+    // page leaves "Übertragung..." standing in the window.
+    bool writePages() {
+        m_host.showStatus("Übertragung...");
+        m_host.appendLog("Übertragung...");
+        m_host.yield();
+        m_host.yield();
+        for (int n = 0; n < m_result.pages; ++n) {
+            const std::string step = pageStep("schreiben", n);
+            if (const Reply r = command(loadAddressCommand(n)); !r.good())
+                return fail(UploadOutcome::TransferFailed, r.mismatch(step + ", Adresse laden"));
+            send({Cmnd_STK_PROG_PAGE, 0x00, static_cast<std::uint8_t>(kPageSize), MemoryTypeFlash});
+            for (std::uint8_t b : m_image.page(n, kPageSize)) {
+                ib::SendByte(b);
+                m_host.sleepMs(0);
+            }
+            m_host.sleepMs(1);
+            ib::SendByte(Sync_CRC_EOP);
+            if (const Reply r = readReply(); !r.good())
+                return fail(UploadOutcome::TransferFailed, r.mismatch(step));
+            ++m_result.pagesWritten;
+        }
+        return true;
+    }
+
+    // Reads one written page back (Cmnd_STK_READ_PAGE) and compares; nothing when equal.
+    std::optional<Mismatch> readBackPage(int n) {
         const std::string step = pageStep("zurücklesen", n);
         const std::string noAnswer = "Prüfung fehlgeschlagen: keine Antwort beim Zurücklesen von "
                                      "Seite " +
                                      std::to_string(n) + ". Firmware erneut hochladen!";
-        const std::vector<std::uint8_t> expected = image.page(n, kPageSize);
-        loadAddress(n);
-        if (std::string reason = inSyncOk(step + ", Adresse laden"); !reason.empty())
-            return Mismatch{noAnswer, reason};
+        if (const Reply r = command(loadAddressCommand(n)); !r.good())
+            return Mismatch{noAnswer, r.mismatch(step + ", Adresse laden")};
         send({Cmnd_STK_READ_PAGE, 0x00, static_cast<std::uint8_t>(kPageSize), MemoryTypeFlash,
               Sync_CRC_EOP});
         const char* const whole = "0x14, 128 Bytes und 0x10";
@@ -110,6 +299,7 @@ std::optional<Mismatch> readBack(const FlashImage& image, int pages, UploadHost&
         if (last != Resp_STK_OK)
             return Mismatch{noAnswer, step + ": erwartet " + whole + ", kam 0x14, 128 Bytes und " +
                                           cameText({last}) + "."};
+        const std::vector<std::uint8_t> expected = m_image.page(n, kPageSize);
         for (int i = 0; i < kPageSize; ++i) {
             const std::uint8_t want = expected[static_cast<std::size_t>(i)];
             if (page[i] == want) continue;
@@ -120,182 +310,49 @@ std::optional<Mismatch> readBack(const FlashImage& image, int pages, UploadHost&
                             step + ": an Adresse " + address + " kam " + byteText(page[i]) +
                                 " statt " + byteText(want) + "."};
         }
-        host.yield();
+        return std::nullopt;
     }
-    return std::nullopt;
-}
 
-// A board pulled off the computer takes its device node with it.
-std::string vanishedNote(const std::string& portName) {
-    const std::string path = "/dev/" + portName;
-    if (::access(path.c_str(), F_OK) == 0) return {};
-    return " Die Schnittstelle " + path + " ist nicht mehr da (Board abgezogen?).";
-}
+    // Reads every page back while the bootloader still listens (only a verified flash
+    // counts), then leaves the programming mode, whose reply is not read.
+    bool verifyAndLeave() {
+        m_host.showStatus("Prüfung...");
+        m_host.appendLog("Prüfung...");
+        m_host.yield();
+        std::optional<Mismatch> mismatch;
+        for (int n = 0; n < m_result.pages && !mismatch; ++n) {
+            mismatch = readBackPage(n);
+            if (!mismatch) m_host.yield();
+        }
+        send({Cmnd_STK_LEAVE_PROGMODE, Sync_CRC_EOP});
+        if (mismatch) {
+            m_host.appendLog(mismatch->status);
+            m_host.showStatus(mismatch->status);
+            return fail(UploadOutcome::VerifyFailed, mismatch->reason);
+        }
+        ib::CloseSerialPort();
+        m_host.appendLog("Prüfung erfolgt: " + std::to_string(m_result.pages) +
+                         " Seiten zurückgelesen, gleich dem Abbild.");
+        return true;
+    }
+
+    void announceReady() {
+        m_host.showStatus("Übertragung beendet. Arduino als Interface bereit.");
+        m_host.appendLog("Übertragung beendet. Arduino als Interface bereit.");
+        m_host.yield();
+        m_result.outcome = UploadOutcome::Verified;
+    }
+
+    const std::string& m_portName;
+    UploadHost& m_host;
+    FlashImage m_image;
+    UploadResult m_result;
+};
 } // namespace
 
 UploadResult UploadFirmware(const std::string& portName, const std::vector<std::string>& hexLines,
                             UploadHost& host) {
-    UploadResult result;
-    // Ends a failed upload: the port closed, the reason noted (the texts for the window are
-    // the caller's).
-    auto fail = [&](UploadOutcome outcome, const std::string& reason) {
-        ib::CloseSerialPort();
-        result.outcome = outcome;
-        result.reason = reason + vanishedNote(portName);
-        return result;
-    };
-
-    // The image is read and every checksum verified before anything is sent.
-    const ImageResult built = BuildFlashImage(hexLines, kFlashSize);
-    if (!built.image) {
-        host.clearLog();
-        host.appendLog(built.error);
-        host.showStatus(built.error);
-        result.outcome = UploadOutcome::ImageDamaged;
-        result.reason = built.error;
-        return result;
-    }
-    const FlashImage& image = *built.image;
-    result.pages = static_cast<int>(image.pageCount(kPageSize));
-
-    // 2, 3: announce, and with Ctrl held name the port.
-    host.clearLog();
-    host.showStatus("Schnittstelle " + portName + " wird geöffnet...");
-    host.sleepMs(100);
-    if (host.ctrlHeld()) host.showMessage(portName);
-
-    // 4: open at 115200 8N1.
-    if (ib::OpenSerialPort(portName, 115200, 8, 1) < 1) {
-        host.showStatus("Schnittstellen-Fehler!");
-        result.outcome = UploadOutcome::PortError;
-        result.reason = "Schnittstelle /dev/" + portName + " lässt sich nicht öffnen.";
-        return result;
-    }
-    host.appendLog("Schnittstelle geöffnet.");
-    host.appendLog("Arduino Reset");
-    host.yield();
-
-    // 6: reset into the bootloader. A line that does not exist (a pseudo-terminal has no DTR
-    // or RTS) is no fault: such a board resets by other means, or not at all.
-    ib::SetDtr(false);
-    ib::SetRts(false);
-    host.sleepMs(250);
-    ib::SetDtr(true);
-    ib::SetRts(true);
-    host.sleepMs(50);
-    host.appendLog("Reset OK, Synchronisation...");
-    host.yield();
-
-    // 8-11: synchronise; one byte is read per attempt, so a working board is in sync when
-    // the 0x10 of an earlier answer arrives.
-    int counter = 20;
-    int r = -1;
-    do {
-        send({Cmnd_STK_GET_SYNC, Sync_CRC_EOP});
-        r = ib::ReceiveByte();
-        --counter;
-        ++result.syncAttempts;
-        host.showStatus("Versuche Synchronisation...(" + std::to_string(counter) + ")");
-        host.yield();
-    } while (r != Resp_STK_OK && counter > 0);
-    ib::ReceiveByte();
-    ib::ReceiveByte();
-    if (r != Resp_STK_OK) {
-        host.appendLog("Synchronisation gescheitert. Abbruch.");
-        host.showStatus("Synchronisation gescheitert. Abbruch.");
-        return fail(UploadOutcome::NoSync,
-                    "Synchronisation: nach " + std::to_string(result.syncAttempts) +
-                        " Versuchen kein 0x10, zuletzt kam " + cameText({r}) + ".");
-    }
-    host.appendLog("Sychronisiert."); // sic: the log text users know
-    host.yield();
-
-    // 12, 13: signature of the ATmega328P, first mismatch stops.
-    send({Cmnd_STK_READ_SIGN, Sync_CRC_EOP});
-    ib::ReceiveByte();
-    std::vector<int> signature;
-    for (std::uint8_t expected : kSignature) {
-        signature.push_back(ib::ReceiveByte());
-        if (signature.back() != expected) {
-            host.showStatus("Falsche Hardware.");
-            return fail(UploadOutcome::WrongSignature,
-                        expectedCame("Signatur", "0x1E 0x95 0x0F (ATmega328P)", signature));
-        }
-    }
-    ib::FlushSerialInput();
-    host.showStatus("Arduino Uno R3 erkannt");
-    host.appendLog("Arduino Uno R3 erkannt");
-    host.yield();
-
-    // 14: device parameters; the upload goes on either way.
-    ib::SendByte(Cmnd_STK_SET_DEVICE);
-    for (std::uint8_t p : kDeviceParameters)
-        ib::SendByte(p);
-    ib::SendByte(Sync_CRC_EOP);
-    const int first = ib::ReceiveByte();
-    const int second = first == Resp_STK_INSYNC ? ib::ReceiveByte() : -1;
-    host.appendLog(
-        std::string("Initialisierung  ") +
-        (first == Resp_STK_INSYNC && second == Resp_STK_OK ? "erfolgt" : "gescheitert."));
-
-    // 15: programming mode; its first reply byte is not looked at.
-    send({Cmnd_STK_ENTER_PROGMODE, Sync_CRC_EOP});
-    const int progInSync = ib::ReceiveByte();
-    const int progOk = ib::ReceiveByte();
-    if (progOk != Resp_STK_OK) {
-        host.showStatus("Programmier-Modus-Fehler.");
-        return fail(UploadOutcome::ProgModeRefused,
-                    expectedCame("Programmier-Modus", kInSyncOk, {progInSync, progOk}));
-    }
-    host.appendLog("Programmier-Modus eingeschaltet.");
-
-    // 16, 17: the pages, each whole (128 bytes, the last one zero-padded). A refused page
-    // leaves "Übertragung..." standing in the window.
-    host.showStatus("Übertragung...");
-    host.appendLog("Übertragung...");
-    host.yield();
-    host.yield();
-    for (int n = 0; n < result.pages; ++n) {
-        const std::vector<std::uint8_t> buffer = image.page(n, kPageSize);
-        const std::string step = pageStep("schreiben", n);
-        loadAddress(n);
-        if (std::string reason = inSyncOk(step + ", Adresse laden"); !reason.empty())
-            return fail(UploadOutcome::TransferFailed, reason);
-        send({Cmnd_STK_PROG_PAGE, 0x00, static_cast<std::uint8_t>(kPageSize), MemoryTypeFlash});
-        for (std::uint8_t b : buffer) {
-            ib::SendByte(b);
-            host.sleepMs(0);
-        }
-        host.sleepMs(1);
-        ib::SendByte(Sync_CRC_EOP);
-        if (std::string reason = inSyncOk(step); !reason.empty())
-            return fail(UploadOutcome::TransferFailed, reason);
-        ++result.pagesWritten;
-    }
-
-    // Read-back, while the bootloader still listens: only a verified flash counts.
-    host.showStatus("Prüfung...");
-    host.appendLog("Prüfung...");
-    host.yield();
-    const std::optional<Mismatch> mismatch = readBack(image, result.pages, host);
-
-    // 18: leave the programming mode; no reply is read.
-    send({Cmnd_STK_LEAVE_PROGMODE, Sync_CRC_EOP});
-    if (mismatch) {
-        host.appendLog(mismatch->status);
-        host.showStatus(mismatch->status);
-        return fail(UploadOutcome::VerifyFailed, mismatch->reason);
-    }
-    ib::CloseSerialPort();
-    host.appendLog("Prüfung erfolgt: " + std::to_string(result.pages) +
-                   " Seiten zurückgelesen, gleich dem Abbild.");
-
-    // 19.
-    host.showStatus("Übertragung beendet. Arduino als Interface bereit.");
-    host.appendLog("Übertragung beendet. Arduino als Interface bereit.");
-    host.yield();
-    result.outcome = UploadOutcome::Verified;
-    return result;
+    return FirmwareUpload(portName, host).run(hexLines);
 }
 
 } // namespace provisioning

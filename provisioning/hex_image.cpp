@@ -1,21 +1,19 @@
 // Intel HEX lines -> flash image, with checksum verification before anything is sent.
 #include "hex_image.h"
 
+#include <algorithm>
+
 namespace provisioning {
 namespace {
 int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
 bool fail(std::string* reason, const char* text) {
-    if (reason)
-        *reason = text;
+    if (reason) *reason = text;
     return false;
 }
 } // namespace
@@ -68,44 +66,45 @@ std::vector<std::uint8_t> FlashImage::page(std::size_t n, std::size_t pageSize) 
     return out;
 }
 
-ImageResult BuildFlashImage(const std::vector<std::string>& lines, std::size_t maxSize) {
+ImageResult BuildFlashImage(const std::vector<std::string>& lines, std::size_t maxSize,
+                            std::uint8_t gapFill) {
     ImageResult result;
+    auto refuse = [&result](ImageFault fault, std::string error) {
+        result.fault = fault;
+        result.error = std::move(error);
+        return result;
+    };
     FlashImage image;
     std::uint32_t base = 0;
     bool any = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string reason;
         const auto record = ParseHexLine(lines[i], &reason);
-        if (!record) {
-            result.error = "Firmware-Abbild beschädigt (Zeile " + std::to_string(i + 1) + ": " +
-                           reason + "). Abbruch.";
-            return result;
-        }
-        if (record->type == 0x01)
-            break;
+        if (!record)
+            return refuse(ImageFault::DamagedLine, "Firmware-Abbild beschädigt (Zeile " +
+                                                       std::to_string(i + 1) + ": " + reason +
+                                                       "). Abbruch.");
+        if (record->type == 0x01) break;
         if ((record->type == 0x02 || record->type == 0x04) && record->data.size() == 2) {
             const std::uint32_t value = (record->data[0] << 8) | record->data[1];
             base = record->type == 0x02 ? value << 4 : value << 16;
             continue;
         }
-        if (record->type != 0x00)
-            continue; // start addresses say nothing about flash content
+        if (record->type != 0x00) continue; // start addresses say nothing about flash content
         const std::size_t address = base + record->address;
-        if (address + record->data.size() > maxSize) {
-            result.error = "Firmware-Abbild zu groß (Zeile " + std::to_string(i + 1) +
-                           " reicht über " + std::to_string(maxSize) + " Bytes). Abbruch.";
-            return result;
-        }
+        if (address + record->data.size() > maxSize)
+            return refuse(ImageFault::TooLarge, "Firmware-Abbild zu groß (Zeile " +
+                                                    std::to_string(i + 1) + " reicht über " +
+                                                    std::to_string(maxSize) + " Bytes). Abbruch.");
         if (image.bytes.size() < address + record->data.size())
-            image.bytes.resize(address + record->data.size(), 0);
+            image.bytes.resize(address + record->data.size(), gapFill);
         for (std::size_t k = 0; k < record->data.size(); ++k)
             image.bytes[address + k] = record->data[k];
-        any = any || !record->data.empty();
+        if (record->data.empty()) continue;
+        image.start = any ? std::min(image.start, address) : address;
+        any = true;
     }
-    if (!any) {
-        result.error = "Firmware-Abbild enthält keine Daten. Abbruch.";
-        return result;
-    }
+    if (!any) return refuse(ImageFault::NoData, "Firmware-Abbild enthält keine Daten. Abbruch.");
     result.image = std::move(image);
     return result;
 }

@@ -21,7 +21,8 @@ struct HexRecord {
 std::optional<HexRecord> ParseHexLine(const std::string& line, std::string* reason = nullptr);
 
 struct FlashImage {
-    std::vector<std::uint8_t> bytes; // from address 0 to the highest data byte; gaps are 0
+    std::vector<std::uint8_t> bytes; // from address 0 to the highest data byte
+    std::size_t start = 0;           // the lowest address a data record wrote
     std::size_t pageCount(std::size_t pageSize) const {
         return (bytes.size() + pageSize - 1) / pageSize;
     }
@@ -29,14 +30,19 @@ struct FlashImage {
     std::vector<std::uint8_t> page(std::size_t n, std::size_t pageSize) const;
 };
 
+enum class ImageFault { None, DamagedLine, TooLarge, NoData };
+
 struct ImageResult {
     std::optional<FlashImage> image;
     std::string error; // German, for the status bar and the log, when image is empty
+    ImageFault fault = ImageFault::None;
 };
 
 // Builds the flash image from the table's lines: data records (type 00) by address, the
 // extended address types 02 and 04 honoured, reading ends at the end-of-file record (01).
-// Refuses a table with a damaged line, no data, or data past maxSize bytes.
-ImageResult BuildFlashImage(const std::vector<std::string>& lines, std::size_t maxSize);
+// Bytes no record names hold gapFill: 0 for the upload, 0xFF for the erased flash of a
+// simulated chip. Refuses a table with a damaged line, no data, or data past maxSize bytes.
+ImageResult BuildFlashImage(const std::vector<std::string>& lines, std::size_t maxSize,
+                            std::uint8_t gapFill = 0x00);
 
 } // namespace provisioning

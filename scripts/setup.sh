@@ -12,7 +12,7 @@ packages=(
   arduino-core-avr avrdude
   xvfb xauth
   sigrok-cli python3
-  ccache
+  ccache clang-format
   qt6-translations-l10n
   librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base dpkg-dev
 )

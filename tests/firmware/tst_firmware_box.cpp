@@ -20,12 +20,12 @@ private:
     QMap<QString, int> pinLevels() {
         m_box->discardLines();
         m_box->command(QStringLiteral("pins"));
-        const QString line = m_box->history().filter(QRegularExpression(QStringLiteral("^pins "))).last();
+        const QString line =
+            m_box->history().filter(QRegularExpression(QStringLiteral("^pins "))).last();
         QMap<QString, int> levels;
         for (const QString& item : line.mid(5).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const auto parts = item.split(QLatin1Char('='));
-            if (parts.size() == 2)
-                levels[parts[0]] = parts[1].toInt();
+            if (parts.size() == 2) levels[parts[0]] = parts[1].toInt();
         }
         return levels;
     }
@@ -51,7 +51,8 @@ private slots:
         QVERIFY(handle > 0);
         QCOMPARE(SerialHandle(), handle);
         QVERIFY(!IsConnected());
-        QVERIFY(!m_box->waitForLine(QRegularExpression(QStringLiteral("^terminal open$"))).isEmpty());
+        QVERIFY(
+            !m_box->waitForLine(QRegularExpression(QStringLiteral("^terminal open$"))).isEmpty());
     }
 
     void readDigitalInputsConnects() {
@@ -111,9 +112,9 @@ private slots:
     void digitalOutputsInPinOrder() {
         m_box->discardLines();
         WriteDigitalOutputs(0xA5);
-        QVERIFY2(!m_box->waitForLine(QRegularExpression(QStringLiteral("^out 165 10100101$")))
-                      .isEmpty(),
-                 qPrintable(m_box->history().join(QLatin1Char('\n'))));
+        QVERIFY2(
+            !m_box->waitForLine(QRegularExpression(QStringLiteral("^out 165 10100101$"))).isEmpty(),
+            qPrintable(m_box->history().join(QLatin1Char('\n'))));
         // Outputs 1..8 are D10, D11, D12, D13, A2, A3, A4, A5.
         const QMap<QString, int> levels = pinLevels();
         const QStringList order = {QStringLiteral("D10"), QStringLiteral("D11"),
@@ -126,7 +127,8 @@ private slots:
 
         m_box->discardLines();
         WriteDigitalOutputs(0x5A);
-        QVERIFY(!m_box->waitForLine(QRegularExpression(QStringLiteral("^out 90 01011010$"))).isEmpty());
+        QVERIFY(
+            !m_box->waitForLine(QRegularExpression(QStringLiteral("^out 90 01011010$"))).isEmpty());
     }
 
     void analogOutputSetsThePwmDuty() {
@@ -157,7 +159,8 @@ private slots:
     void writeCommandWithoutDataByteIsDropped() {
         // A DOUT whose data byte never comes must not swallow the next command.
         SendByte(commandCodes().dout);
-        QTest::qWait(300);
+        // The firmware gives up on the data byte after about 100 ms of its own time.
+        QVERIFY(m_box->command(QStringLiteral("wait 300")));
         QCOMPARE(ReadDigitalInputs(), 255);
         QVERIFY(IsConnected());
     }
@@ -165,7 +168,8 @@ private slots:
     void closingDropsTheConnection() {
         CloseSerialPort();
         QVERIFY(!IsConnected());
-        QVERIFY(!m_box->waitForLine(QRegularExpression(QStringLiteral("^terminal closed$"))).isEmpty());
+        QVERIFY(
+            !m_box->waitForLine(QRegularExpression(QStringLiteral("^terminal closed$"))).isEmpty());
     }
 };
 

@@ -30,8 +30,7 @@ public:
 
     bool logged(const std::string& line) const {
         for (const auto& l : log)
-            if (l == line)
-                return true;
+            if (l == line) return true;
         return false;
     }
     std::string lastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }

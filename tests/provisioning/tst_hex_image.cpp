@@ -7,6 +7,8 @@
 
 using namespace provisioning;
 
+Q_DECLARE_METATYPE(provisioning::ImageFault)
+
 class TestHexImage : public QObject {
     Q_OBJECT
 
@@ -17,15 +19,24 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("address");
         QTest::addColumn<int>("count");
-        QTest::newRow("data") << QStringLiteral(":100000000C9434000C9446000C9446000C9446006A") << true << 0 << 0 << 16;
-        QTest::newRow("lower case") << QStringLiteral(":100000000c9434000c9446000c9446000c9446006a") << true << 0 << 0 << 16;
-        QTest::newRow("short record") << QStringLiteral(":0C02A000F1F700C0000080CFF894FFCF01") << true << 0 << 0x2A0 << 12;
+        QTest::newRow("data") << QStringLiteral(":100000000C9434000C9446000C9446000C9446006A")
+                              << true << 0 << 0 << 16;
+        QTest::newRow("lower case") << QStringLiteral(":100000000c9434000c9446000c9446000c9446006a")
+                                    << true << 0 << 0 << 16;
+        QTest::newRow("short record")
+            << QStringLiteral(":0C02A000F1F700C0000080CFF894FFCF01") << true << 0 << 0x2A0 << 12;
         QTest::newRow("end of file") << QStringLiteral(":00000001FF") << true << 1 << 0 << 0;
         QTest::newRow("carriage return") << QStringLiteral(":00000001FF\r") << true << 1 << 0 << 0;
-        QTest::newRow("checksum wrong") << QStringLiteral(":100000000C9434000C9446000C9446000C9446006B") << false << 0 << 0 << 0;
-        QTest::newRow("byte count wrong") << QStringLiteral(":110000000C9434000C9446000C9446000C9446006A") << false << 0 << 0 << 0;
-        QTest::newRow("no colon") << QStringLiteral("100000000C9434000C9446000C9446000C9446006A") << false << 0 << 0 << 0;
-        QTest::newRow("bad digit") << QStringLiteral(":100000000C94340G0C9446000C9446000C9446006A") << false << 0 << 0 << 0;
+        QTest::newRow("checksum wrong")
+            << QStringLiteral(":100000000C9434000C9446000C9446000C9446006B") << false << 0 << 0
+            << 0;
+        QTest::newRow("byte count wrong")
+            << QStringLiteral(":110000000C9434000C9446000C9446000C9446006A") << false << 0 << 0
+            << 0;
+        QTest::newRow("no colon") << QStringLiteral("100000000C9434000C9446000C9446000C9446006A")
+                                  << false << 0 << 0 << 0;
+        QTest::newRow("bad digit") << QStringLiteral(":100000000C94340G0C9446000C9446000C9446006A")
+                                   << false << 0 << 0 << 0;
         QTest::newRow("odd length") << QStringLiteral(":00000001F") << false << 0 << 0 << 0;
         QTest::newRow("empty") << QStringLiteral("") << false << 0 << 0 << 0;
     }
@@ -67,8 +78,8 @@ private slots:
 
     void linesInAnyOrderAndGapsAreZero() {
         const std::vector<std::string> lines = {HexLine(0x0090, {0xAA, 0xBB}),
-                                                HexLine(0x0000, {0x01, 0x02, 0x03}),
-                                                ":00000001FF", HexLine(0x0200, {0x55})};
+                                                HexLine(0x0000, {0x01, 0x02, 0x03}), ":00000001FF",
+                                                HexLine(0x0200, {0x55})};
         const ImageResult r = BuildFlashImage(lines, 32768);
         QVERIFY(r.image.has_value());
         QCOMPARE(r.image->bytes.size(), std::size_t(0x92)); // data after end-of-file is ignored
@@ -85,22 +96,53 @@ private slots:
         QCOMPARE(int(r.image->bytes[0x7E01]), 0x22);
     }
 
+    // A bootloader's image: code from 0x7E00, a version word at the end of flash, a gap
+    // between them that holds what the caller asks for.
+    void startAndGapFill_data() {
+        QTest::addColumn<int>("gapFill");
+        QTest::newRow("zero for the upload") << 0x00;
+        QTest::newRow("erased flash") << 0xFF;
+    }
+
+    void startAndGapFill() {
+        QFETCH(int, gapFill);
+        const std::vector<std::string> lines = {HexLine(0x7FFE, {0x04, 0x04}),
+                                                HexLine(0x7E00, {0x11, 0x24}), ":00000001FF"};
+        const ImageResult r = BuildFlashImage(lines, 32768, std::uint8_t(gapFill));
+        QVERIFY(r.image.has_value());
+        QCOMPARE(r.fault, ImageFault::None);
+        QCOMPARE(r.image->start, std::size_t(0x7E00));
+        QCOMPARE(r.image->bytes.size(), std::size_t(0x8000));
+        QCOMPARE(int(r.image->bytes[0x7E01]), 0x24);
+        QCOMPARE(int(r.image->bytes[0x7E02]), gapFill);
+        QCOMPARE(int(r.image->bytes[0x0000]), gapFill);
+        QCOMPARE(int(r.image->bytes[0x7FFF]), 0x04);
+    }
+
     void refusesDamagedImages_data() {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<ImageFault>("fault");
         auto good = HexImage(64);
         QStringList bad;
         for (const auto& l : good)
             bad << QString::fromStdString(l);
         bad[2].replace(bad[2].size() - 2, 2, QStringLiteral("00"));
-        QTest::newRow("checksum") << bad << QStringLiteral("Firmware-Abbild beschädigt (Zeile 3: Prüfsumme falsch). Abbruch.");
+        QTest::newRow("checksum")
+            << bad
+            << QStringLiteral("Firmware-Abbild beschädigt (Zeile 3: Prüfsumme falsch). Abbruch.")
+            << ImageFault::DamagedLine;
         QTest::newRow("garbage") << QStringList{QStringLiteral("hallo")}
-                                 << QStringLiteral("Firmware-Abbild beschädigt (Zeile 1: kein Doppelpunkt am Zeilenanfang). Abbruch.");
+                                 << QStringLiteral("Firmware-Abbild beschädigt (Zeile 1: kein "
+                                                   "Doppelpunkt am Zeilenanfang). Abbruch.")
+                                 << ImageFault::DamagedLine;
         QTest::newRow("no data") << QStringList{QStringLiteral(":00000001FF")}
-                                 << QStringLiteral("Firmware-Abbild enthält keine Daten. Abbruch.");
+                                 << QStringLiteral("Firmware-Abbild enthält keine Daten. Abbruch.")
+                                 << ImageFault::NoData;
         QTest::newRow("past the flash")
             << QStringList{QString::fromStdString(HexLine(0x7FFE, {1, 2, 3, 4}))}
-            << QStringLiteral("Firmware-Abbild zu groß (Zeile 1 reicht über 32768 Bytes). Abbruch.");
+            << QStringLiteral("Firmware-Abbild zu groß (Zeile 1 reicht über 32768 Bytes). Abbruch.")
+            << ImageFault::TooLarge;
     }
 
     void refusesDamagedImages() {
@@ -112,6 +154,7 @@ private slots:
         const ImageResult r = BuildFlashImage(table, 32768);
         QVERIFY(!r.image.has_value());
         QCOMPARE(QString::fromStdString(r.error), message);
+        QTEST(r.fault, "fault");
     }
 };
 

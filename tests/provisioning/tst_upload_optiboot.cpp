@@ -48,17 +48,16 @@ private slots:
         int lowest = 0x10000, highest = 0, codeEnd = 0;
         while (!hex.atEnd()) {
             const QByteArray bytes = QByteArray::fromHex(hex.readLine().trimmed().mid(1));
-            if (bytes.size() < 5 || bytes[3] != 0)
-                continue;
+            if (bytes.size() < 5 || bytes[3] != 0) continue;
             const int address = (std::uint8_t(bytes[1]) << 8) | std::uint8_t(bytes[2]);
             const int end = address + std::uint8_t(bytes[0]);
             lowest = std::min(lowest, address);
             highest = std::max(highest, end);
-            if (address < 0x7FFE)
-                codeEnd = std::max(codeEnd, end);
+            if (address < 0x7FFE) codeEnd = std::max(codeEnd, end);
         }
         QCOMPARE(lowest, 0x7E00);
-        QVERIFY2(codeEnd <= 0x7FFE, qPrintable(QString::number(codeEnd, 16))); // below the version word
+        QVERIFY2(codeEnd <= 0x7FFE,
+                 qPrintable(QString::number(codeEnd, 16))); // below the version word
         QCOMPARE(highest, 0x8000);
         qInfo("optiboot: %d bytes of code from 0x7E00", codeEnd - 0x7E00);
     }
@@ -79,13 +78,14 @@ private slots:
         // when the terminal is opened, as a Uno on Linux does), optiboot flashes its LED,
         // then answers.
         RecordingHost host;
-        const provisioning::UploadResult r =
-            provisioning::UploadFirmware(m_box->port().toStdString(), firmware::FirmwareHexLines(), host);
+        const provisioning::UploadResult r = provisioning::UploadFirmware(
+            m_box->port().toStdString(), firmware::FirmwareHexLines(), host);
         QVERIFY2(r.ok(), host.lastStatus().c_str());
         QVERIFY(host.logged("Sychronisiert."));
         QVERIFY(host.logged("Initialisierung  erfolgt"));
         QVERIFY(host.logged("Programmier-Modus eingeschaltet."));
-        QCOMPARE(host.lastStatus(), std::string("Übertragung beendet. Arduino als Interface bereit."));
+        QCOMPARE(host.lastStatus(),
+                 std::string("Übertragung beendet. Arduino als Interface bereit."));
         QVERIFY(r.syncAttempts <= 3);
         // Leaving the programming mode arms optiboot's 16 ms watchdog: the chip restarts
         // into the new application.
@@ -133,8 +133,9 @@ private slots:
         avrdude.setProcessChannelMode(QProcess::MergedChannels);
         avrdude.start(QStringLiteral(TESSARO_AVRDUDE),
                       {QStringLiteral("-c"), QStringLiteral("arduino"), QStringLiteral("-p"),
-                       QStringLiteral("m328p"), QStringLiteral("-P"), QStringLiteral("/dev/") + m_box->port(),
-                       QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-U"),
+                       QStringLiteral("m328p"), QStringLiteral("-P"),
+                       QStringLiteral("/dev/") + m_box->port(), QStringLiteral("-b"),
+                       QStringLiteral("115200"), QStringLiteral("-U"),
                        QStringLiteral("flash:v:" TESSARO_FIRMWARE_HEX ":i")});
         QVERIFY(avrdude.waitForFinished(120000));
         const QString output = QString::fromLocal8Bit(avrdude.readAll());
@@ -156,7 +157,8 @@ private slots:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             return env;
         }());
-        tessaro.start(QStringLiteral(TESSARO_PROGRAM), {QStringLiteral("--upload-firmware"), box.port()});
+        tessaro.start(QStringLiteral(TESSARO_PROGRAM),
+                      {QStringLiteral("--upload-firmware"), box.port()});
         if (!tessaro.waitForFinished(120000)) {
             tessaro.kill();
             tessaro.waitForFinished(5000);

@@ -1,21 +1,18 @@
-// The upload dialogue against a scripted STK500v1 peer on a pseudo-terminal: every failure
-// the upload can meet, and a successful upload checked byte by byte.
+// The upload dialogue against a scripted STK500v1 peer on a pseudo-terminal: a successful
+// upload checked byte by byte, and the failures that need no time-out to show. Those that do
+// wait for real time-outs are in tst_upload_timeouts and tst_upload_faults.
 #include "firmware_image.h"
 #include "firmware_upload.h"
-#include "hex_image.h"
 #include "hex_lines.h"
 #include "interfacebox.h"
+#include "peer_fixture.h"
 #include "recording_host.h"
-#include "stk500_peer.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace provisioning;
-
-Q_DECLARE_METATYPE(Stk500Peer::Script)
 
 namespace {
 std::vector<std::uint8_t> concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
@@ -59,24 +56,15 @@ class TestUploadScripted : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<Stk500Peer> m_peer;
-
-    Stk500Peer& startPeer(Stk500Peer::Script script = {}) {
-        m_peer = std::make_unique<Stk500Peer>(script);
-        if (!m_peer->start()) qFatal("openpty failed");
-        return *m_peer;
-    }
+    PeerFixture m_peers;
 
 private slots:
-    void cleanup() {
-        interfacebox::CloseSerialPort();
-        m_peer.reset();
-    }
+    void cleanup() { m_peers.end(); }
 
     void successfulUploadByteByByte() {
         std::vector<std::uint8_t> image;
         const auto lines = HexImage(300, 16, &image); // 3 pages, the last with 44 bytes
-        Stk500Peer& peer = startPeer();
+        Stk500Peer& peer = m_peers.start();
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), lines, host);
         QVERIFY(r.ok());
@@ -131,7 +119,7 @@ private slots:
 
     void uploadsTheEmbeddedFirmware() {
         const auto& lines = firmware::FirmwareHexLines();
-        Stk500Peer& peer = startPeer();
+        Stk500Peer& peer = m_peers.start();
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), lines, host);
         QVERIFY(r.ok());
@@ -150,37 +138,10 @@ private slots:
             QCOMPARE(int(flash[i]), int(image[i]));
     }
 
-    void noSync() {
-        Stk500Peer::Script script;
-        script.answerSync = false;
-        Stk500Peer& peer = startPeer(script);
-        RecordingHost host;
-        QElapsedTimer timer;
-        timer.start();
-        const UploadResult r = UploadFirmware(peer.portName(), HexImage(64), host);
-        QCOMPARE(r.outcome, UploadOutcome::NoSync);
-        QCOMPARE(r.syncAttempts, 20);
-        QCOMPARE(peer.syncRequests(), 20);
-        QVERIFY(timer.elapsed() >= 20 * 505); // twenty waits plus the two final reads
-        std::vector<std::string> counts;
-        for (const auto& s : host.statuses)
-            if (s.rfind("Versuche Synchronisation...(", 0) == 0) counts.push_back(s);
-        QCOMPARE(counts.size(), std::size_t(20));
-        QCOMPARE(counts.front(), std::string("Versuche Synchronisation...(19)"));
-        QCOMPARE(counts.back(), std::string("Versuche Synchronisation...(0)"));
-        QCOMPARE(host.lastStatus(), std::string("Synchronisation gescheitert. Abbruch."));
-        QCOMPARE(r.reason,
-                 std::string("Synchronisation: nach 20 Versuchen kein 0x10, zuletzt kam keine "
-                             "Antwort."));
-        QCOMPARE(host.log.back(), std::string("Synchronisation gescheitert. Abbruch."));
-        QVERIFY(!host.logged("Sychronisiert."));
-        QCOMPARE(interfacebox::SerialHandle(), 0);
-    }
-
     void wrongSignature() {
         Stk500Peer::Script script;
         script.signature = {0x1E, 0x98, 0x01}; // ATmega2560
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(64), host);
         QCOMPARE(r.outcome, UploadOutcome::WrongSignature);
@@ -196,7 +157,7 @@ private slots:
     void deviceParametersRefusedGoesOn() {
         Stk500Peer::Script script;
         script.acceptDeviceParameters = false;
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(64), host);
         QVERIFY(r.ok());
@@ -207,7 +168,7 @@ private slots:
     void progModeRefused() {
         Stk500Peer::Script script;
         script.acceptProgMode = false;
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(64), host);
         QCOMPARE(r.outcome, UploadOutcome::ProgModeRefused);
@@ -219,45 +180,10 @@ private slots:
         QVERIFY(peer.pageWrites().empty());
     }
 
-    void pageReplyMissing_data() {
-        QTest::addColumn<int>("dropLoadAddress");
-        QTest::addColumn<int>("dropProgPage");
-        QTest::addColumn<int>("pagesWritten");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("load address of page 0")
-            << 0 << -1 << 0
-            << "Seite 0 schreiben, Adresse laden: erwartet 0x14 0x10, kam keine Antwort.";
-        QTest::newRow("load address of page 2")
-            << 2 << -1 << 2
-            << "Seite 2 schreiben, Adresse laden: erwartet 0x14 0x10, kam keine Antwort.";
-        QTest::newRow("program page 1")
-            << -1 << 1 << 1 << "Seite 1 schreiben: erwartet 0x14 0x10, kam keine Antwort.";
-    }
-
-    void pageReplyMissing() {
-        QFETCH(int, dropLoadAddress);
-        QFETCH(int, dropProgPage);
-        QFETCH(int, pagesWritten);
-        QFETCH(QString, reason);
-        Stk500Peer::Script script;
-        script.dropLoadAddressReply = dropLoadAddress;
-        script.dropProgPageReply = dropProgPage;
-        Stk500Peer& peer = startPeer(script);
-        RecordingHost host;
-        const UploadResult r = UploadFirmware(peer.portName(), HexImage(400), host);
-        QCOMPARE(r.outcome, UploadOutcome::TransferFailed);
-        QCOMPARE(r.pagesWritten, pagesWritten);
-        QCOMPARE(r.reason, reason.toStdString());
-        QCOMPARE(host.lastStatus(), std::string("Übertragung...")); // stays, no message
-        QCOMPARE(host.log.back(), std::string("Übertragung..."));
-        QCOMPARE(interfacebox::SerialHandle(), 0);
-        QVERIFY(!peer.leftProgMode());
-    }
-
     void readBackMismatch() {
         Stk500Peer::Script script;
         script.corruptFlashByte = 0x85; // page 1
-        Stk500Peer& peer = startPeer(script);
+        Stk500Peer& peer = m_peers.start(script);
         RecordingHost host;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(300), host);
         QCOMPARE(r.outcome, UploadOutcome::VerifyFailed);
@@ -273,7 +199,7 @@ private slots:
     }
 
     void damagedImageIsNotSent() {
-        Stk500Peer& peer = startPeer();
+        Stk500Peer& peer = m_peers.start();
         auto lines = HexImage(100);
         lines[1][10] = lines[1][10] == '0' ? '1' : '0'; // a data digit: the checksum no longer fits
         RecordingHost host;
@@ -283,8 +209,13 @@ private slots:
         QCOMPARE(host.lastStatus(), text);
         QCOMPARE(host.log, std::vector<std::string>{text});
         QCOMPARE(r.reason, text);
-        QTest::qWait(100);
-        QVERIFY(peer.received().empty());
+        // Nothing went out: a byte sent now is the first the board sees (0x00 is no command).
+        const int slave = ::open(("/dev/" + peer.portName()).c_str(), O_WRONLY | O_NOCTTY);
+        QVERIFY(slave > 0);
+        const std::uint8_t marker = 0x00;
+        QCOMPARE(::write(slave, &marker, 1), ssize_t(1));
+        QTRY_COMPARE(peer.received(), std::vector<std::uint8_t>{marker});
+        ::close(slave);
         QCOMPARE(interfacebox::SerialHandle(), 0);
     }
 
@@ -310,7 +241,7 @@ private slots:
     }
 
     void ctrlNamesThePort() {
-        Stk500Peer& peer = startPeer();
+        Stk500Peer& peer = m_peers.start();
         RecordingHost host;
         host.ctrl = true;
         const UploadResult r = UploadFirmware(peer.portName(), HexImage(64), host);
@@ -318,115 +249,8 @@ private slots:
         QCOMPARE(host.messages, std::vector<std::string>{peer.portName()});
     }
 
-    // Faults in the middle of the transfer, each as the window sees it and as the command line
-    // reports it: never a success, a reason naming the step and what came instead.
-    void faultTable_data() {
-        QTest::addColumn<Stk500Peer::Script>("script");
-        QTest::addColumn<int>("outcome");
-        QTest::addColumn<int>("pagesWritten"); // -1: every page
-        QTest::addColumn<QString>("reason");
-        QTest::addColumn<QString>("lastStatus");
-        const QString transfer = QStringLiteral("Übertragung...");
-        Stk500Peer::Script s;
-        s.refuseProgPage = 2;
-        QTest::newRow("page refused")
-            << s << int(UploadOutcome::TransferFailed) << 2
-            << "Seite 2 schreiben: erwartet 0x14 0x10, kam 0x14 0x11." << transfer;
-        s = {};
-        s.silentAfterPages = 3;
-        QTest::newRow("silence after page 3")
-            << s << int(UploadOutcome::TransferFailed) << 3
-            << "Seite 3 schreiben, Adresse laden: erwartet 0x14 0x10, kam keine Antwort."
-            << transfer;
-        s = {};
-        s.flipReadBackByte = 0x85;
-        QTest::newRow("byte flipped in the read-back")
-            << s << int(UploadOutcome::VerifyFailed) << -1
-            << "Seite 1 zurücklesen: an Adresse 0x0085 kam {got} statt {want}."
-            << "Prüfung fehlgeschlagen: Flash weicht ab Adresse 0x0085 (Seite 1) vom Abbild ab. "
-               "Firmware erneut hochladen!";
-        s = {};
-        s.readBackLength = 57;
-        QTest::newRow("short read-back")
-            << s << int(UploadOutcome::VerifyFailed) << -1
-            << "Seite 0 zurücklesen: erwartet 0x14, 128 Bytes und 0x10, kam 0x14 und 57 Bytes, "
-               "dann keine Antwort."
-            << "Prüfung fehlgeschlagen: keine Antwort beim Zurücklesen von Seite 0. Firmware "
-               "erneut hochladen!";
-        s = {};
-        s.vanishAfterPages = 5;
-        QTest::newRow("board unplugged mid-transfer")
-            << s << int(UploadOutcome::TransferFailed) << 5
-            << "Seite 5 schreiben, Adresse laden: erwartet 0x14 0x10, kam keine Antwort. Die "
-               "Schnittstelle /dev/{port} ist nicht mehr da (Board abgezogen?)."
-            << transfer;
-        s = {};
-        s.signature = {0x1E, 0x98, 0x01};
-        QTest::newRow("wrong signature")
-            << s << int(UploadOutcome::WrongSignature) << 0
-            << "Signatur: erwartet 0x1E 0x95 0x0F (ATmega328P), kam 0x1E 0x98."
-            << "Falsche Hardware.";
-        s = {};
-        s.acceptProgMode = false;
-        QTest::newRow("programming mode refused")
-            << s << int(UploadOutcome::ProgModeRefused) << 0
-            << "Programmier-Modus: erwartet 0x14 0x10, kam 0x14 0x11."
-            << "Programmier-Modus-Fehler.";
-    }
-    void faultTable() {
-        QFETCH(Stk500Peer::Script, script);
-        QFETCH(int, outcome);
-        QFETCH(int, pagesWritten);
-        QFETCH(QString, reason);
-        QFETCH(QString, lastStatus);
-        const auto& lines = firmware::FirmwareHexLines();
-        const auto image = BuildFlashImage(lines, 32768).image.value();
-        const int flipped = std::max(script.flipReadBackByte, 0);
-        char got[8], want[8];
-        std::snprintf(got, sizeof got, "0x%02X", std::uint8_t(~image.bytes[flipped]));
-        std::snprintf(want, sizeof want, "0x%02X", image.bytes[flipped]);
-        auto expectedReason = [&](const std::string& port) {
-            QString text = reason;
-            return text.replace("{port}", QString::fromStdString(port))
-                .replace("{got}", got)
-                .replace("{want}", want)
-                .toStdString();
-        };
-        const QString done = QStringLiteral("Übertragung beendet");
-
-        // The window's dialogue.
-        Stk500Peer& peer = startPeer(script);
-        RecordingHost host;
-        const UploadResult r = UploadFirmware(peer.portName(), lines, host);
-        QCOMPARE(int(r.outcome), outcome);
-        QCOMPARE(r.pagesWritten, pagesWritten < 0 ? r.pages : pagesWritten);
-        QCOMPARE(r.reason, expectedReason(peer.portName()));
-        QCOMPARE(host.lastStatus(), lastStatus.toStdString());
-        for (const auto& text : host.statuses)
-            QVERIFY2(!QString::fromStdString(text).contains(done), text.c_str());
-        QCOMPARE(interfacebox::SerialHandle(), 0);
-
-        // The command line, against a fresh board with the same fault.
-        Stk500Peer& board = startPeer(script);
-        QTemporaryDir workDir; // no settings file here
-        QProcess p;
-        p.setWorkingDirectory(workDir.path());
-        p.start(QStringLiteral(TESSARO_PROGRAM),
-                {QStringLiteral("--upload-firmware"), QString::fromStdString(board.portName())});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 1);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        const QStringList err =
-            QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-        QVERIFY(!out.contains(done));
-        QVERIFY(!err.join('\n').contains(done));
-        QCOMPARE(err.last(), "Hochladen abgebrochen: " +
-                                 QString::fromStdString(expectedReason(board.portName())));
-    }
-
     void commandLineEntry() {
-        Stk500Peer& peer = startPeer();
+        Stk500Peer& peer = m_peers.start();
         QCOMPARE(UploadFirmwareFromCommandLine(peer.portName()), 0);
         QTRY_VERIFY_WITH_TIMEOUT(peer.leftProgMode(), 5000);
         QCOMPARE(UploadFirmwareFromCommandLine("ttyNOSUCHPORT"), 1);

@@ -3,15 +3,17 @@
 // See the usage text below and the README.
 #include "board.h"
 #include "firmware_image.h"
-#include "intel_hex.h"
+#include "hex_image.h"
 #include "pty_bridge.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -22,7 +24,9 @@ using namespace virtualbox;
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
+void onSignal(int) {
+    g_stop = 1;
+}
 
 constexpr const char* kUsage =
     "Usage: tessaro-virtual-box [--firmware FILE.hex | --no-firmware] [--bootloader FILE.hex]\n"
@@ -44,6 +48,8 @@ constexpr const char* kUsage =
     "  reset                   external reset (a bootloader then stays, as after the reset key)\n"
     "  reset-on-open on|off    reset whenever a program opens the terminal, as a Uno does\n"
     "  state                   print the current out and pwm lines\n"
+    "  wait MS                 reply once the chip has run MS more milliseconds (its own\n"
+    "                          clock, which falls behind the wall's on a busy machine)\n"
     "  pins                    print the levels of the Uno pins in use: pins D10=.. A5=.. D2=..\n"
     "  quit                    end (as does end of input or SIGTERM)\n"
     "--bootloader loads a bootloader HEX and starts the chip at its first address (the boot\n"
@@ -64,8 +70,7 @@ std::string bits(unsigned value) {
 }
 
 bool parseNumber(const std::string& text, unsigned& value) {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     int base = 10;
     std::string digits = text;
     if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
@@ -75,23 +80,19 @@ bool parseNumber(const std::string& text, unsigned& value) {
         base = 2;
         digits = text.substr(2);
     }
-    if (digits.empty())
-        return false;
+    if (digits.empty()) return false;
     char* end = nullptr;
     const unsigned long v = std::strtoul(digits.c_str(), &end, base);
-    if (*end != '\0' || v > 0xFFFFFFFFul)
-        return false;
+    if (*end != '\0' || v > 0xFFFFFFFFul) return false;
     value = static_cast<unsigned>(v);
     return true;
 }
 
 bool parseVolts(const std::string& text, double& volts) {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     std::string normal = text;
     for (char& c : normal)
-        if (c == ',')
-            c = '.';
+        if (c == ',') c = '.';
     char* end = nullptr;
     volts = std::strtod(normal.c_str(), &end);
     return *end == '\0' && volts >= 0.0 && volts <= 5.0;
@@ -102,6 +103,10 @@ struct State {
     PtyBridge bridge;
     bool resetOnOpen = false;
     bool quit = false;
+    // A "wait" in progress: its reply and the cycle count that ends it. Later commands wait
+    // with it, so that replies keep their order.
+    std::string waitReply;
+    std::uint64_t waitUntil = 0;
 };
 
 // Applies one command line; returns the reply line.
@@ -112,8 +117,7 @@ std::string command(State& s, const std::string& line) {
     const std::string echo = "ok " + line;
     if (verb == "a" || verb == "b") {
         double volts = 0;
-        if (!parseVolts(arg1, volts))
-            return "error input voltage must be 0..5: " + line;
+        if (!parseVolts(arg1, volts)) return "error input voltage must be 0..5: " + line;
         s.board.setAnalogInput(verb == "a" ? 0 : 1, volts);
         return echo;
     }
@@ -151,8 +155,7 @@ std::string command(State& s, const std::string& line) {
         return echo;
     }
     if (verb == "reset-on-open") {
-        if (arg1 != "on" && arg1 != "off")
-            return "error reset-on-open takes on or off: " + line;
+        if (arg1 != "on" && arg1 != "off") return "error reset-on-open takes on or off: " + line;
         s.resetOnOpen = arg1 == "on";
         return echo;
     }
@@ -169,6 +172,13 @@ std::string command(State& s, const std::string& line) {
         say(text);
         return echo;
     }
+    if (verb == "wait") {
+        unsigned ms = 0;
+        if (!parseNumber(arg1, ms) || ms > 60000) return "error wait takes 0..60000 ms: " + line;
+        s.waitUntil = s.board.cycles() + std::uint64_t{ms} * (Board::kFrequency / 1000);
+        s.waitReply = echo;
+        return {}; // the reply comes when the chip has got there
+    }
     if (verb == "quit") {
         s.quit = true;
         return echo;
@@ -178,8 +188,7 @@ std::string command(State& s, const std::string& line) {
 
 void traceBytes(const char* direction, const std::vector<std::uint8_t>& bytes,
                 std::uint64_t cycles) {
-    if (bytes.empty())
-        return;
+    if (bytes.empty()) return;
     static const auto start = std::chrono::steady_clock::now();
     const double wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -190,26 +199,40 @@ void traceBytes(const char* direction, const std::vector<std::uint8_t>& bytes,
     std::fputc('\n', stderr);
 }
 
-// The firmware built into the program, so that an installed box needs no file beside it.
-bool loadBuiltInFirmware(std::vector<std::uint8_t>& flash, HexLoad& load) {
-    std::string text;
-    for (const std::string& line : firmware::FirmwareHexLines())
-        text += line + '\n';
-    std::string error;
-    if (!LoadIntelHexText(text, "built-in firmware", flash, load, error)) {
-        std::fprintf(stderr, "tessaro-virtual-box: %s\n", error.c_str());
+// Reads a HEX table with the program's own reader and writes its data into flash; bytes
+// between its records read as erased flash, bytes outside them stay as they are. start is
+// the lowest address the table wrote.
+bool loadHex(const std::vector<std::string>& lines, const std::string& name,
+             std::vector<std::uint8_t>& flash, std::uint32_t& start) {
+    const provisioning::ImageResult built =
+        provisioning::BuildFlashImage(lines, flash.size(), 0xFF);
+    if (!built.image) {
+        const char* what = built.fault == provisioning::ImageFault::TooLarge
+                               ? "data beyond the end of flash"
+                           : built.fault == provisioning::ImageFault::NoData ? "no data records"
+                                                                             : "damaged record";
+        std::fprintf(stderr, "tessaro-virtual-box: %s: %s (%s)\n", name.c_str(), what,
+                     built.error.c_str());
         return false;
     }
+    const provisioning::FlashImage& image = *built.image;
+    std::copy(image.bytes.begin() + static_cast<std::ptrdiff_t>(image.start), image.bytes.end(),
+              flash.begin() + static_cast<std::ptrdiff_t>(image.start));
+    start = static_cast<std::uint32_t>(image.start);
     return true;
 }
 
-bool loadFlash(const std::string& path, std::vector<std::uint8_t>& flash, HexLoad& load) {
-    std::string error;
-    if (!LoadIntelHex(path, flash, load, error)) {
-        std::fprintf(stderr, "tessaro-virtual-box: %s\n", error.c_str());
+bool loadHexFile(const std::string& path, std::vector<std::uint8_t>& flash, std::uint32_t& start) {
+    std::ifstream file(path);
+    if (!file) {
+        std::fprintf(stderr, "tessaro-virtual-box: %s: cannot open\n", path.c_str());
         return false;
     }
-    return true;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        if (line.find_first_not_of(" \r") != std::string::npos) // blank lines are no records
+            lines.push_back(line);
+    return loadHex(lines, path, flash, start);
 }
 } // namespace
 
@@ -252,16 +275,15 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     std::vector<std::uint8_t> flash(Board::kFlashSize, 0xFF);
-    HexLoad load;
-    if (builtInFirmware && !loadBuiltInFirmware(flash, load))
+    std::uint32_t start = 0;
+    // The firmware built into the program, so that an installed box needs no file beside it.
+    if (builtInFirmware &&
+        !loadHex(firmware::FirmwareHexLines(), "built-in firmware", flash, start))
         return 1;
-    if (!firmwarePath.empty() && !loadFlash(firmwarePath, flash, load))
-        return 1;
+    if (!firmwarePath.empty() && !loadHexFile(firmwarePath, flash, start)) return 1;
     std::uint32_t resetPc = 0;
     if (!bootloaderPath.empty()) {
-        if (!loadFlash(bootloaderPath, flash, load))
-            return 1;
-        resetPc = load.lowest;
+        if (!loadHexFile(bootloaderPath, flash, resetPc)) return 1;
     }
 
     State s;
@@ -301,25 +323,23 @@ int main(int argc, char** argv) {
         // Commands.
         for (;;) {
             pollfd p{STDIN_FILENO, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP)))
-                break;
+            if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) break;
             char buffer[512];
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 stdinOpen = false;
                 break;
             }
             input.append(buffer, static_cast<std::size_t>(n));
         }
-        for (std::size_t nl; (nl = input.find('\n')) != std::string::npos;) {
+        for (std::size_t nl; s.waitReply.empty() && (nl = input.find('\n')) != std::string::npos;) {
             std::string line = input.substr(0, nl);
             input.erase(0, nl + 1);
             while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
                 line.pop_back();
-            if (!line.empty() && line[0] != '#')
-                say(command(s, line));
+            if (line.empty() || line[0] == '#') continue;
+            if (const std::string reply = command(s, line); !reply.empty()) say(reply);
         }
 
         // The terminal: a new client resets the board when asked to, as a Uno's DTR does.
@@ -334,10 +354,8 @@ int main(int argc, char** argv) {
         }
         s.board.setHostBaud(present ? s.bridge.clientBaud() : 0);
         const std::vector<std::uint8_t> fromHost = s.bridge.readAvailable();
-        if (!fromHost.empty())
-            s.board.hostSend(fromHost.data(), fromHost.size());
-        if (trace)
-            traceBytes("to board", fromHost, s.board.cycles());
+        if (!fromHost.empty()) s.board.hostSend(fromHost.data(), fromHost.size());
+        if (trace) traceBytes("to board", fromHost, s.board.cycles());
 
         // The chip.
         std::uint64_t wall = wallCycles();
@@ -348,10 +366,13 @@ int main(int argc, char** argv) {
         s.board.runUntil(wall + kChunk);
         const std::vector<std::uint8_t> toHost = s.board.takeBytesForHost();
         s.bridge.write(toHost);
-        if (trace)
-            traceBytes("from board", toHost, s.board.cycles());
+        if (trace) traceBytes("from board", toHost, s.board.cycles());
 
         // Events.
+        if (!s.waitReply.empty() && s.board.cycles() >= s.waitUntil) {
+            say(s.waitReply);
+            s.waitReply.clear();
+        }
         if (s.board.resetCount() != lastResets) {
             lastResets = s.board.resetCount();
             say("reset");

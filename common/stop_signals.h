@@ -9,12 +9,21 @@
 
 class StopSignals {
 public:
+    // Whether a system call the signal interrupts starts again (SA_RESTART) or returns EINTR.
+    enum class Interrupted { Restart, Return };
+
     // While the object lives, SIGINT and SIGTERM call `onSignal` with the signal number from
-    // the event loop; before and after, they act as usual.
-    explicit StopSignals(std::function<void(int)> onSignal);
+    // the event loop; before and after, they act as usual. One object at a time.
+    explicit StopSignals(std::function<void(int)> onSignal,
+                         Interrupted interrupted = Interrupted::Restart);
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
+
+    // For a wait outside the event loop (poll): the socket that turns readable when a signal
+    // comes (-1 without a living object), and whether one came since the object was made.
+    static int socket();
+    static bool arrived();
 
 private:
     std::unique_ptr<QSocketNotifier> m_notifier;

@@ -15,19 +15,21 @@ VirtualBox::VirtualBox(QStringList arguments) : m_arguments(std::move(arguments)
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
 
-VirtualBox::~VirtualBox() { stop(); }
+VirtualBox::~VirtualBox() {
+    stop();
+}
 
 bool VirtualBox::start(QString* error) {
     m_process.start();
     if (!m_process.waitForStarted(20000)) {
         if (error)
-            *error = QStringLiteral("tessaro-virtual-box did not start: ") + m_process.errorString();
+            *error =
+                QStringLiteral("tessaro-virtual-box did not start: ") + m_process.errorString();
         return false;
     }
     const QString first = waitForLine(QRegularExpression(QStringLiteral(".")), 30000);
     if (!first.startsWith(QStringLiteral("pts/"))) {
-        if (error)
-            *error = QStringLiteral("tessaro-virtual-box gave no terminal name: ") + first;
+        if (error) *error = QStringLiteral("tessaro-virtual-box gave no terminal name: ") + first;
         return false;
     }
     m_port = first;
@@ -55,19 +57,19 @@ QString VirtualBox::waitForLine(const QRegularExpression& pattern, int timeoutMs
                 return line;
             }
         }
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-            return {};
-        m_process.waitForReadyRead(static_cast<int>(qBound<qint64>(qint64(1), deadline.remainingTime(), qint64(200))));
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) return {};
+        m_process.waitForReadyRead(
+            static_cast<int>(qBound<qint64>(qint64(1), deadline.remainingTime(), qint64(200))));
     }
 }
 
 bool VirtualBox::command(const QString& line, int timeoutMs) {
     m_process.write((line + QLatin1Char('\n')).toUtf8());
     m_process.waitForBytesWritten(timeoutMs);
-    const QString reply = waitForLine(
-        QRegularExpression(QStringLiteral("^(ok|error) ") + QRegularExpression::escape(line) +
-                           QStringLiteral("|^error ")),
-        timeoutMs);
+    const QString reply = waitForLine(QRegularExpression(QStringLiteral("^(ok|error) ") +
+                                                         QRegularExpression::escape(line) +
+                                                         QStringLiteral("|^error ")),
+                                      timeoutMs);
     return reply.startsWith(QStringLiteral("ok "));
 }
 
@@ -77,14 +79,11 @@ void VirtualBox::discardLines() {
 }
 
 void VirtualBox::stop() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
+    if (m_process.state() == QProcess::NotRunning) return;
     m_process.closeWriteChannel();
-    if (m_process.waitForFinished(10000))
-        return;
+    if (m_process.waitForFinished(10000)) return;
     m_process.terminate();
-    if (m_process.waitForFinished(5000))
-        return;
+    if (m_process.waitForFinished(5000)) return;
     m_process.kill();
     m_process.waitForFinished(5000);
 }

@@ -5,8 +5,6 @@
 #include "raw_pty.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <poll.h>
 #include <unistd.h>
 
 Stk500Peer::Stk500Peer(Script script) : m_script(script), m_flash(32768, 0xFF) {}
@@ -27,16 +25,9 @@ bool Stk500Peer::start() {
 void Stk500Peer::run() {
     std::vector<std::uint8_t> pending;
     while (!m_stop) {
-        pollfd p{m_master, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 20);
-        if (ready <= 0 || !(p.revents & POLLIN)) {
-            if (ready > 0) // hang-up: nobody holds the terminal; wait for the next open
-                ::usleep(5000);
-            continue;
-        }
         std::uint8_t buffer[512];
-        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-        if (n <= 0) continue;
+        const ssize_t n = fakes::ReadFromProgram(m_master, buffer, sizeof buffer, 20, 5000);
+        if (n == 0) continue;
         {
             std::lock_guard lock(m_mutex);
             m_received.insert(m_received.end(), buffer, buffer + n);
@@ -58,13 +49,7 @@ void Stk500Peer::reply(std::initializer_list<std::uint8_t> bytes) {
 
 void Stk500Peer::reply(const std::vector<std::uint8_t>& bytes) {
     if (m_silent || m_vanished) return;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
+    fakes::WriteToProgram(m_master, bytes.data(), bytes.size());
 }
 
 void Stk500Peer::handle(std::vector<std::uint8_t>& pending) {

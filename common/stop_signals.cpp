@@ -1,5 +1,5 @@
-// The handler only writes the signal number into a socket that the event loop watches:
-// nothing else is safe inside a signal handler.
+// The handler only notes the signal and writes its number into a socket that the event loop
+// watches: nothing else is safe inside a signal handler.
 #include "stop_signals.h"
 
 #include <sys/socket.h>
@@ -7,19 +7,23 @@
 
 namespace {
 int signalSocket[2] = {-1, -1};
+volatile std::sig_atomic_t signalled = 0;
 
 void onSignal(int signo) {
+    signalled = 1;
     const char byte = static_cast<char>(signo);
     [[maybe_unused]] const auto written = ::write(signalSocket[0], &byte, 1);
 }
 } // namespace
 
-StopSignals::StopSignals(std::function<void(int)> onSignal) : m_onSignal(std::move(onSignal)) {
+StopSignals::StopSignals(std::function<void(int)> onSignal, Interrupted interrupted)
+    : m_onSignal(std::move(onSignal)) {
+    signalled = 0;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0) return;
     struct sigaction action {};
     action.sa_handler = ::onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = interrupted == Interrupted::Restart ? SA_RESTART : 0;
     sigaction(SIGINT, &action, &m_oldInt);
     sigaction(SIGTERM, &action, &m_oldTerm);
     m_notifier = std::make_unique<QSocketNotifier>(signalSocket[1], QSocketNotifier::Read);
@@ -37,4 +41,12 @@ StopSignals::~StopSignals() {
     ::close(signalSocket[0]);
     ::close(signalSocket[1]);
     signalSocket[0] = signalSocket[1] = -1;
+}
+
+int StopSignals::socket() {
+    return signalSocket[1];
+}
+
+bool StopSignals::arrived() {
+    return signalled != 0;
 }
