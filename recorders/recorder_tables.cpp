@@ -135,7 +135,7 @@ AxisRange YtChannelRange(int channel, double k) {
 QStringList XyQuantityTexts() {
     QStringList out;
     for (YtChannel c : kXyQuantities)
-        out << YtChannelTexts().at(c);
+        out << QString::fromUtf8(YtForm(c).text);
     return out;
 }
 
