@@ -1,5 +1,6 @@
 // Connection control on page 1: the port list, connecting and identifying a box, dropping
-// back to simulation, the blinker and the I2C presence labels.
+// back to simulation, the blinker and the I2C presence labels. Part of OverviewPage, whose
+// other half is overview_page.cpp.
 #include "colors.h"
 #include "interfacebox.h"
 #include "overview_page.h"

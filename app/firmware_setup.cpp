@@ -1,36 +1,11 @@
 // "&Arduino Uno R3 einmalig einrichten": confirmation, the upload through the board's
-// bootloader with its log in dmemo, then the connect and the overview page.
+// bootloader with its log in dmemo, then the connect and the overview page. Part of TForm1,
+// whose other half is ltessaro1.cpp.
 #include "clock.h"
 #include "firmware_image.h"
 #include "firmware_upload.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
-
-#include <QApplication>
-#include <QMessageBox>
-
-namespace {
-class WindowUploadHost : public provisioning::UploadHost {
-public:
-    explicit WindowUploadHost(TForm1& form) : m_form(form) {}
-    void appendLog(const std::string& line) override {
-        m_form.dmemo->appendPlainText(QString::fromStdString(line));
-    }
-    void clearLog() override { m_form.dmemo->clear(); }
-    void showStatus(const std::string& text) override {
-        m_form.setStatusText(QString::fromStdString(text));
-    }
-    void yield() override { QApplication::processEvents(); }
-    bool ctrlHeld() override { return m_form.ctrlHeld(); }
-    void showMessage(const std::string& text) override {
-        m_form.showMessage(QString::fromStdString(text));
-    }
-    void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
-
-private:
-    TForm1& m_form;
-};
-} // namespace
 
 QString TForm1::firmwareConfirmationText(const QString& port) {
     return QStringLiteral("Fertigen Sketch 'Arduino als Quintor' hochladen, um Messungen mit "
@@ -50,7 +25,7 @@ bool TForm1::Button3Click() {
     WindowUploadHost host(*this);
     const provisioning::UploadResult result =
         provisioning::UploadFirmware(port.toStdString(), firmware::FirmwareHexLines(), host);
-    if (result.ok() && !ctrlHeld()) {
+    if (result.ok() && !heldKeys.ctrl()) {
         // The board restarts into the new firmware (and, on an Uno, resets again when the
         // connect opens its port): up to three connects, each waiting for the box.
         for (int i = 0; i < 3 && !interfacebox::IsConnected(); ++i) {

@@ -1,4 +1,5 @@
 // The main window: pages, status bar, menu, start-up order, page-change rules, shutdown.
+// The Arduino Uno set-up of the same class is in firmware_setup.cpp.
 #include "ltessaro1.h"
 #include "colors.h"
 #include "compact_tab_style.h"
@@ -66,7 +67,8 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     TabSheet6 = page(PageControl1, QStringLiteral("&Programm"));
     buildStartPage();
 
-    overview->showStatus = [this](const QString& text) { setStatusText(text); };
+    overview->showStatus = [this](const QString& text) { showStatus(text); };
+    overview->ctrlHeld = [this] { return heldKeys.ctrl(); };
     ytPage = new YtPage(TabSheet3, m_recorderHost);
     xyPage = new XyPage(TabSheet4, m_recorderHost);
     bitPage = new BitPage(TabSheet5, m_recorderHost);
@@ -75,7 +77,6 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         ytPage->ApplyVoltageRange(threeVolt);
         xyPage->ApplyVoltageRange(threeVolt);
     };
-    ctrlHeld = [] { return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier); };
     confirm = [this](const QString& text) {
         QString shown = text;
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -145,27 +146,52 @@ void TForm1::buildStartPage() {
 }
 
 void TForm1::FormCreate(const QStringList& arguments) {
-    overview->CreateMeters();           // step 1
-    ytPage->CreateDiagram();            // step 2
-    xyPage->CreateDiagram();            // step 3
-    bitPage->CreateDiagram();           // step 4
-    overview->SetPortListHint();        // step 5
-    programPage->SelectFirstEntries();  // step 6
-    programPage->ShowDefaultProgram();  // step 7
-    programPage->ResetProgramCounter(); // step 8
-    LabelVersion->setText(              // step 9
+    // The stages build on each other: the meters, diagrams and lists exist before anything
+    // fills them, a program file named on the command line replaces the default program, the
+    // start width is measured on the finished overview, and the hardware settings are read
+    // last, just before the first page change starts the poll that uses them.
+    createMetersAndDiagrams();
+    overview->SetPortListHint();
+    prepareProgramPage();
+    showVersion();
+    openStartPage(arguments);
+    fitStartWidth();
+    LoadHardwareSettings();
+    PageControl1Change(PageControl1->currentIndex());
+    overview->TimerCOM->start();
+}
+
+void TForm1::createMetersAndDiagrams() {
+    overview->CreateMeters();
+    ytPage->CreateDiagram();
+    xyPage->CreateDiagram();
+    bitPage->CreateDiagram();
+}
+
+void TForm1::prepareProgramPage() {
+    programPage->SelectFirstEntries();
+    programPage->ShowDefaultProgram();
+    programPage->ResetProgramCounter();
+}
+
+void TForm1::showVersion() {
+    LabelVersion->setText(
         QStringLiteral("Version 1.8 (beta) - Multiplattform - © Tessaro-Entwicklerteam\n"
                        "2022/04/28 - Qt %1 - GCC %2 - OS %3-%4")
             .arg(QString::fromLatin1(qVersion()), QStringLiteral(__VERSION__),
                  QSysInfo::currentCpuArchitecture(), QStringLiteral("Linux")));
+}
+
+void TForm1::openStartPage(const QStringList& arguments) {
     PageControl1->setCurrentIndex(1);
-    if (programPage->LoadCommandLineFile(arguments)) // step 10
-        PageControl1->setCurrentIndex(5);
-    resize(startWidth(), height()); // step 11
-    update();                       // step 12
-    LoadHardwareSettings();         // step 13
-    PageControl1Change(PageControl1->currentIndex());
-    overview->TimerCOM->start();
+    if (programPage->LoadCommandLineFile(arguments)) PageControl1->setCurrentIndex(5);
+}
+
+void TForm1::fitStartWidth() {
+    // The two input meters side by side; the analog-output column stays outside until the
+    // user widens the window or switches it on.
+    resize(startWidth(), height());
+    update();
 }
 
 void TForm1::FormDestroy() {
@@ -174,10 +200,11 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::PageControl1Change(int index) {
-    overview->ApplyPollRule(index == 1);    // rule 1
-    xyPage->ApplyPageRule(index == 3);      // rule 2
-    overview->ToggleBoxSet();               // rule 3
-    programPage->ApplyMenuRule(index == 5); // rule 4
+    // Both timers that read the box are settled first; the toggles and the menu only show.
+    overview->ApplyPollRule(index == 1);    // the overview polls only while it is shown
+    xyPage->ApplyPageRule(index == 3);      // XY samples while shown or while it records
+    overview->ToggleBoxSet();               // outputs a program or a recorder switched meanwhile
+    programPage->ApplyMenuRule(index == 5); // the program menu only on the program page
 }
 
 int TForm1::startWidth() const {
@@ -261,7 +288,7 @@ void TForm1::NoHardClick() {
     overview->NoHardClick();
 }
 
-void TForm1::setStatusText(const QString& text) {
+void TForm1::showStatus(const QString& text) {
     statusLabel->setText(text);
 }
 QString TForm1::statusText() const {

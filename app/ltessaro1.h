@@ -1,8 +1,11 @@
-// TForm1: the main window and composition root. Owns the pages, runs the start-up steps
+// TForm1: the main window and composition root. Owns the pages, runs the start-up stages
 // and the page-change rules in their fixed order, and wires the few cross-page calls.
+// TForm1 is split over two files: ltessaro1.cpp (window, pages, start-up, page changes) and
+// firmware_setup.cpp (the Arduino Uno set-up button).
 #pragma once
 
 #include "bit_page.h"
+#include "desktop_held_keys.h"
 #include "overview_page.h"
 #include "program_host.h"
 #include "program_page.h"
@@ -27,7 +30,7 @@ public:
 
     void PageControl1Change(int index);
     void NoHardClick();
-    void setStatusText(const QString& text);
+    void showStatus(const QString& text);
     QString statusText() const;
     double CountsPerVolt() const { return overview->CountsPerVolt(); }
     // A program line with a recorder's name clicks that recorder's start button.
@@ -38,9 +41,10 @@ public:
     bool Button3Click();
     static QString firmwareConfirmationText(const QString& port);
 
-    // The Ctrl key at the moment of a click, the OK/Cancel warning and a plain message box;
-    // replaceable for tests.
-    std::function<bool()> ctrlHeld;
+    // The keys held at a click or a program step: the one source that the overview and every
+    // host read, so a test holds Ctrl here for the whole window.
+    DesktopHeldKeys heldKeys;
+    // The OK/Cancel warning and a plain message box; replaceable for tests.
     std::function<bool(const QString&)> confirm;
     std::function<void(const QString&)> showMessage;
     // The general error report (an error box); replaceable for tests.
@@ -72,7 +76,14 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Start-up, in the order FormCreate runs its stages.
     void FormCreate(const QStringList& arguments);
+    void createMetersAndDiagrams();
+    void prepareProgramPage();
+    void showVersion();
+    // The overview, or the program page when a file named on the command line was loaded.
+    void openStartPage(const QStringList& arguments);
+    void fitStartWidth();
     void FormDestroy();
     void buildStartPage();
     void Label10Click();

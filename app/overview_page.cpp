@@ -1,5 +1,6 @@
 // The input/output overview: polls inputs, shows them on meters and indicators, writes the
-// outputs from the toggles and the slider, switches the voltage range.
+// outputs from the toggles and the slider, switches the voltage range. The connection
+// controls of the same class are in connection_control.cpp.
 #include "overview_page.h"
 #include "colors.h"
 #include "interfacebox.h"
@@ -57,7 +58,6 @@ QString hexByte(int value) {
 
 OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
     resize(427, 427);
-    ctrlHeld = [] { return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier); };
 
     LabelE1 = label(this, 5, 14, QStringLiteral("Analog Eingang A"));
     LabelE1->setToolTip(QStringLiteral("Arduino Pin A0\r\nDigiSpark Pin 4"));

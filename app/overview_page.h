@@ -1,5 +1,7 @@
 // Page 1, "&Ein-/Ausgänge": meters, input indicators, output toggles, the analog-output
 // slider, options, and the connection controls (port list, connect, disconnect, I2C labels).
+// OverviewPage is split over two files: overview_page.cpp (inputs, outputs, options) and
+// connection_control.cpp (the connection controls).
 #pragma once
 
 #include "amm.h"
@@ -21,9 +23,9 @@ class OverviewPage : public QWidget {
 public:
     explicit OverviewPage(QWidget* parent = nullptr);
 
-    // Start-up steps that belong to this page.
-    void CreateMeters();    // step 1
-    void SetPortListHint(); // step 5
+    // The window's start-up stages that belong to this page.
+    void CreateMeters();
+    void SetPortListHint();
 
     // Called by the window and by other pages.
     void NoHardClick();
@@ -35,7 +37,8 @@ public:
     void Timer1Timer();
     void Button2Click();
     void AnalClick();
-    void ApplyPollRule(bool onOverviewPage); // page-change rule 1
+    // On every page change: the poll runs only on this page (and not with "Messungen Stop").
+    void ApplyPollRule(bool onOverviewPage);
     double CountsPerVolt() const { return m_countsPerVolt; }
     // A port named on the command line (a pseudo-terminal, too): kept in the port list
     // through every refresh and selected now.
@@ -67,7 +70,7 @@ public:
     QTimer* Timer2;
     QTimer* TimerCOM;
 
-    // The Ctrl key at the moment of a click; replaceable for tests.
+    // The Ctrl key at the moment of a click, from the window's held keys; unset: not held.
     std::function<bool()> ctrlHeld;
     // Shows the Ctrl-connect message box; replaceable for tests.
     std::function<void(const QString&)> showMessage;

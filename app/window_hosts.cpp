@@ -1,22 +1,25 @@
-// The page hosts forward to the window, which owns the status bar, the pages and the menu.
+// The hosts forward to the window, which owns the status bar, the pages, the menu, the
+// message boxes and the held keys.
 #include "window_hosts.h"
+#include "clock.h"
 #include "ltessaro1.h"
 
 #include <QApplication>
 
-WindowRecorderHost::WindowRecorderHost(TForm1& form) : DesktopRecorderHost(&form), m_form(form) {}
+WindowRecorderHost::WindowRecorderHost(TForm1& form)
+    : DesktopRecorderHost(form.heldKeys, &form), m_form(form) {}
 void WindowRecorderHost::NoHardClick() {
     m_form.NoHardClick();
 }
-void WindowRecorderHost::setStatusText(const QString& text) {
-    m_form.setStatusText(text);
+void WindowRecorderHost::showStatus(const QString& text) {
+    m_form.showStatus(text);
 }
 double WindowRecorderHost::countsPerVolt() const {
     return m_form.CountsPerVolt();
 }
 
-void WindowProgramHost::ShowStatus(const QString& text) {
-    m_form.setStatusText(text);
+void WindowProgramHost::showStatus(const QString& text) {
+    m_form.showStatus(text);
 }
 void WindowProgramHost::SetWindowTitle(const QString& title) {
     m_form.setWindowTitle(title);
@@ -24,8 +27,8 @@ void WindowProgramHost::SetWindowTitle(const QString& title) {
 void WindowProgramHost::ToggleRecorder(RecorderKind kind) {
     m_form.ToggleRecorder(kind);
 }
-bool WindowProgramHost::CtrlHeld() {
-    return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+bool WindowProgramHost::ctrlHeld() const {
+    return m_form.heldKeys.ctrl();
 }
 void WindowProgramHost::ReadingFailed() {
     m_form.NoHardClick();
@@ -38,4 +41,26 @@ QMenu* WindowProgramHost::ProgramMenu() {
 }
 void WindowProgramHost::ToggleExtendedView() {
     m_form.MenuItemXClick();
+}
+
+void WindowUploadHost::appendLog(const std::string& line) {
+    m_form.dmemo->appendPlainText(QString::fromStdString(line));
+}
+void WindowUploadHost::clearLog() {
+    m_form.dmemo->clear();
+}
+void WindowUploadHost::showStatus(const std::string& text) {
+    m_form.showStatus(QString::fromStdString(text));
+}
+void WindowUploadHost::yield() {
+    QApplication::processEvents();
+}
+bool WindowUploadHost::ctrlHeld() const {
+    return m_form.heldKeys.ctrl();
+}
+void WindowUploadHost::showMessage(const std::string& text) {
+    m_form.showMessage(QString::fromStdString(text));
+}
+void WindowUploadHost::sleepMs(int ms) {
+    interfacebox::SleepMs(ms);
 }

@@ -1,8 +1,10 @@
-// The window's side of the page hosts: what recorders and the program page may ask of it.
+// The window's side of the hosts: what the recorders, the program page and the firmware
+// upload may ask of it. Each reads Ctrl from the window's one source of held keys.
 #pragma once
 
 #include "program_page_host.h"
 #include "recorder_ui.h"
+#include "upload_host.h"
 
 class TForm1;
 
@@ -10,7 +12,7 @@ class WindowRecorderHost : public DesktopRecorderHost {
 public:
     explicit WindowRecorderHost(TForm1& form);
     void NoHardClick() override;
-    void setStatusText(const QString& text) override;
+    void showStatus(const QString& text) override;
     double countsPerVolt() const override;
 
 private:
@@ -20,14 +22,30 @@ private:
 class WindowProgramHost : public ProgramPageHost {
 public:
     explicit WindowProgramHost(TForm1& form) : m_form(form) {}
-    void ShowStatus(const QString& text) override;
+    void showStatus(const QString& text) override;
     void SetWindowTitle(const QString& title) override;
     void ToggleRecorder(RecorderKind kind) override;
-    bool CtrlHeld() override;
+    bool ctrlHeld() const override;
     void ReadingFailed() override;
     void ShowError(const QString& message) override;
     QMenu* ProgramMenu() override;
     void ToggleExtendedView() override;
+
+private:
+    TForm1& m_form;
+};
+
+// The memo dmemo on the start page takes the log; the event loop runs between the steps.
+class WindowUploadHost : public provisioning::UploadHost {
+public:
+    explicit WindowUploadHost(TForm1& form) : m_form(form) {}
+    void appendLog(const std::string& line) override;
+    void clearLog() override;
+    void showStatus(const std::string& text) override;
+    void yield() override;
+    bool ctrlHeld() const override;
+    void showMessage(const std::string& text) override;
+    void sleepMs(int ms) override;
 
 private:
     TForm1& m_form;

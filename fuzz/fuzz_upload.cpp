@@ -22,7 +22,7 @@ public:
     void clearLog() override {}
     void showStatus(const std::string& text) override { statuses.push_back(text); }
     void yield() override {}
-    bool ctrlHeld() override { return false; }
+    bool ctrlHeld() const override { return false; }
     void showMessage(const std::string&) override {}
     void sleepMs(int) override {} // the reset pulse and the pauses: bytes matter here, not time
 };

@@ -208,7 +208,7 @@ const std::array<ConditionDef, 8> kConditionPages{{
      {}},
 }};
 
-// The lists start-up step 6 sets to their first item.
+// The lists that start on their first item when the window opens.
 const std::array<const char*, 19> kFirstEntryLists{"CC0001", "CC0002", "CC0301", "cf0101", "CF0201",
                                                    "CF0301", "CF0601", "CF0701", "CF0702", "CF1001",
                                                    "CF1002", "CF1101", "CF01",   "CF02",   "CF03",

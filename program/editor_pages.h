@@ -24,7 +24,7 @@ public:
     static QString CommandText(int commandPage, QWidget* page);
     static QString ConditionText(int conditionPage, QWidget* page);
 
-    // Start-up step 6: the first item of the nineteen lists that start on it.
+    // At start-up: the first item of the nineteen lists that start on it.
     void SelectFirstEntries();
 
     MultiRowTabWidget* PageControl3;

@@ -62,12 +62,12 @@ class ConsoleHost : public ProgramHost {
 public:
     void AppendOutputLine(const std::string& text) override { printLine(stdout, text); }
     void ClearOutput() override {}
-    void ShowStatus(const std::string& text) override { printLine(stderr, text); }
+    void showStatus(const std::string& text) override { printLine(stderr, text); }
     void ToggleRecorder(RecorderKind kind) override {
         printLine(stderr, std::string(" ") + RecorderCaption(kind) +
                               " umgeschaltet (ohne Fenster keine Aufzeichnung)");
     }
-    bool CtrlHeld() override { return false; }
+    bool ctrlHeld() const override { return false; }
     void Beep() override {
         if (isatty(STDERR_FILENO)) writeOut(STDERR_FILENO, "\a", 1);
     }

@@ -45,7 +45,7 @@ constexpr std::int32_t kLongestWait = std::numeric_limits<std::int32_t>::max();
 } // namespace
 
 Interpreter::Interpreter(ProgramText& text, ProgramHost& host) : m_text(text), m_host(host) {
-    evaluator.ctrlHeld = [this] { return m_host.CtrlHeld(); };
+    evaluator.ctrlHeld = [this] { return m_host.ctrlHeld(); };
     evaluator.readingFailed = [this] { m_host.ReadingFailed(); };
 }
 
@@ -207,7 +207,7 @@ void Interpreter::runSchreibe(std::string n, const std::string& stored) {
     }
     m_host.AppendOutputLine(out);
     m_host.DisplayWrite(0, row, out);
-    m_host.ShowStatus(">Programm: " + out);
+    m_host.showStatus(">Programm: " + out);
 }
 
 void Interpreter::runWiederhole() {

@@ -1,5 +1,6 @@
 // The program page's editor: inserting commands and blocks, deleting lines, loading a line
-// back into its page, the keys of the program list and the menus of the program page.
+// back into its page, the keys of the program list and the menus of the program page. Part
+// of ProgramPage, whose other half is program_page.cpp.
 #include "editor_text.h"
 #include "program_page.h"
 

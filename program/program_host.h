@@ -17,14 +17,14 @@ public:
     virtual void AppendOutputLine(const std::string& text) = 0;
     virtual void ClearOutput() = 0;
     // Replaces the whole status-bar text.
-    virtual void ShowStatus(const std::string& text) = 0;
+    virtual void showStatus(const std::string& text) = 0;
     // The character display; the defaults drive the device layer's display.
     virtual void DisplayWrite(int column, int row, const std::string& text);
     virtual void DisplayClear();
     virtual void DisplayBacklight(bool on);
     // Starts a stopped recorder or stops a running one, as its start button does.
     virtual void ToggleRecorder(RecorderKind kind) = 0;
-    virtual bool CtrlHeld() = 0;
+    virtual bool ctrlHeld() const = 0;
     // The toolkit's beep, used when the tone tool is missing.
     virtual void Beep() = 0;
     // Selection of ListBox1p while a run highlights its lines.

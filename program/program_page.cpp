@@ -1,4 +1,5 @@
 // The program page: program list, file operations, title, and the run with its RUN page.
+// The editor of the same class is in program_editor.cpp.
 #include "program_page.h"
 
 #include "program_file.h"
@@ -19,11 +20,11 @@ public:
         m_page.TabSheetRUN->Memo1p->appendPlainText(QString::fromStdString(text));
     }
     void ClearOutput() override { m_page.TabSheetRUN->Memo1p->clear(); }
-    void ShowStatus(const std::string& text) override {
-        m_page.m_host.ShowStatus(QString::fromStdString(text));
+    void showStatus(const std::string& text) override {
+        m_page.m_host.showStatus(QString::fromStdString(text));
     }
     void ToggleRecorder(RecorderKind kind) override { m_page.m_host.ToggleRecorder(kind); }
-    bool CtrlHeld() override { return m_page.m_host.CtrlHeld(); }
+    bool ctrlHeld() const override { return m_page.m_host.ctrlHeld(); }
     void Beep() override { QApplication::beep(); }
     // Lines may have been deleted by the editor since they were highlighted.
     void SetLineSelected(int line, bool selected) override {

@@ -1,6 +1,7 @@
 // The program page (content of TabSheet6): the displayed program list ListBox1p over the
 // editor pages PageControl2, whose last page "RUN" runs the program. Holds the program text
-// ListBox1real and the run.
+// ListBox1real and the run. ProgramPage is split over two files: program_page.cpp (list,
+// files, title, run) and program_editor.cpp (editor, keys, menus).
 #pragma once
 
 #include "editor_pages.h"
@@ -20,17 +21,18 @@ public:
     ProgramPage(QWidget* tabSheet6, ProgramPageHost& host);
     ~ProgramPage() override;
 
-    // Start-up steps that belong to this page.
-    void SelectFirstEntries();  // step 6
-    void ShowDefaultProgram();  // step 7
-    void ResetProgramCounter(); // step 8
-    // Step 10, with the window's arguments (index 0 is the program): loads the first
-    // argument; true when it was loaded and the program page should become the active page.
+    // The window's start-up stages that belong to this page, in the order it runs them.
+    void SelectFirstEntries(); // the editor lists on their first items
+    void ShowDefaultProgram(); // the three-line default program, shown
+    void ResetProgramCounter();
+    // With the window's arguments (index 0 is the program): loads the first argument in
+    // place of the default program; true when it was loaded and the program page should
+    // become the active page.
     bool LoadCommandLineFile(const QStringList& arguments);
     // Files dropped on the window; true when the first one was loaded and the program page
     // should become the active page.
     bool FormDropFiles(const QStringList& fileNames);
-    // Page-change rule 4: the program menu is shown only on the program page.
+    // On every page change: the program menu is shown only on the program page.
     void ApplyMenuRule(bool onProgramPage);
 
     // Handlers.

@@ -12,12 +12,12 @@ public:
     virtual ~ProgramPageHost() = default;
 
     // Replaces the whole status-bar text.
-    virtual void ShowStatus(const QString& text) = 0;
+    virtual void showStatus(const QString& text) = 0;
     virtual void SetWindowTitle(const QString& title) = 0;
     // Starts a stopped recorder or stops a running one, as its start button does.
     virtual void ToggleRecorder(RecorderKind kind) = 0;
     // Whether the Ctrl key is held at this moment.
-    virtual bool CtrlHeld() = 0;
+    virtual bool ctrlHeld() const = 0;
     // A reading of -1 during a run: the window runs NoHardClick.
     virtual void ReadingFailed() = 0;
     // The general error report (a file that cannot be read or written, a failed line).

@@ -26,14 +26,14 @@ void ProgramRun::start() {
     emit runningChanged(true);
     m_host.DeselectAllLines();
     if (m_text.count() > 0) m_host.SetLineSelected(0, true);
-    m_host.ShowStatus(" Programm gestartet");
+    m_host.showStatus(" Programm gestartet");
 }
 
 void ProgramRun::stop() {
     TimerRun->stop();
     emit runningChanged(false);
     const std::string& reason = interpreter.abortReason();
-    m_host.ShowStatus(reason.empty() ? std::string(" Programm beendet") : reason);
+    m_host.showStatus(reason.empty() ? std::string(" Programm beendet") : reason);
     m_host.DisplayBacklight(false);
 }
 

@@ -21,10 +21,9 @@ public:
         std::fflush(stderr);
     }
     void yield() override {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
     }
-    bool ctrlHeld() override { return false; }
+    bool ctrlHeld() const override { return false; }
     void showMessage(const std::string& text) override { showStatus(text); }
     void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
 };

@@ -13,8 +13,8 @@ public:
     virtual void appendLog(const std::string& line) = 0; // a new line in the memo dmemo
     virtual void clearLog() = 0;
     virtual void showStatus(const std::string& text) = 0; // the status bar
-    virtual void yield() = 0;                              // let the user interface breathe
-    virtual bool ctrlHeld() = 0;
+    virtual void yield() = 0;                             // let the user interface breathe
+    virtual bool ctrlHeld() const = 0;
     virtual void showMessage(const std::string& text) = 0; // plain message box, waits for OK
     virtual void sleepMs(int ms) = 0;                      // 0 = give up the processor once
 };

@@ -24,10 +24,10 @@ public:
         : m_err(err), m_boxLost(std::move(boxLost)) {}
     void NoHardClick() override {
         interfacebox::CloseSerialPort();
-        setStatusText(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+        showStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
         if (m_boxLost) m_boxLost();
     }
-    void setStatusText(const QString& text) override {
+    void showStatus(const QString& text) override {
         if (text == m_last) return;
         m_last = text;
         printLine(text);
@@ -170,7 +170,7 @@ bool RecordSession::connectBox() {
     using namespace interfacebox;
     const std::string port = m_options.port.toStdString();
     const ConnectResult result = ConnectBox(port, serialSettings());
-    m_host->setStatusText(QString::fromStdString(result.status));
+    m_host->showStatus(QString::fromStdString(result.status));
     if (!result.opened)
         m_host->printLine(QString::fromStdString(PortOpenFailureText(port, result.openErrno)));
     return result.answered;

@@ -11,7 +11,7 @@ public:
     // After a negative reading: drop the connection and report it.
     virtual void NoHardClick() = 0;
     // Replaces the whole status bar text.
-    virtual void setStatusText(const QString& text) = 0;
+    virtual void showStatus(const QString& text) = 0;
     // Raw counts per volt of the selected voltage range.
     virtual double countsPerVolt() const = 0;
 
@@ -21,7 +21,7 @@ public:
     virtual bool rightShiftHeld() const { return false; }
     // The directory the user picked, or an empty text when the dialog was cancelled.
     virtual QString chooseDirectory() { return {}; }
-    virtual void information(const QString& text) { (void)text; }
+    virtual void showMessage(const QString& text) { (void)text; }
     // The "Speichern unter ..." dialog: `filters` as QFileDialog takes them, `suggestion` the
     // name it starts with; returns the chosen name (empty: cancelled) and the chosen filter.
     virtual QString chooseSaveFile(const QString& filters, const QString& suggestion,

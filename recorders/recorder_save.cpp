@@ -63,10 +63,10 @@ bool SaveRecorderFile(RecorderHost& host, const QString& path, SaveFormat format
     }
     QString reason;
     if (bytes.isEmpty() || !SaveBytesFile(path, bytes, &reason)) {
-        host.setStatusText(FileErrorStatus(reason));
+        host.showStatus(FileErrorStatus(reason));
         return false;
     }
-    host.setStatusText(QStringLiteral(" Gespeichert: ") + QDir::toNativeSeparators(path));
+    host.showStatus(QStringLiteral(" Gespeichert: ") + QDir::toNativeSeparators(path));
     return true;
 }
 

@@ -5,59 +5,26 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QVBoxLayout>
 
-namespace {
-// Qt reports both Shift keys as one modifier; the key events still tell them apart.
-class RightShiftWatcher : public QObject {
-public:
-    static RightShiftWatcher& instance() {
-        static auto* watcher = new RightShiftWatcher(qApp);
-        return *watcher;
-    }
-    bool down() const {
-        return m_down && QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            constexpr quint32 kKeysymShiftR = 0xffe2;
-            if (key->key() == Qt::Key_Shift && key->nativeVirtualKey() == kKeysymShiftR)
-                m_down = event->type() == QEvent::KeyPress;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    explicit RightShiftWatcher(QObject* parent) : QObject(parent) {
-        qApp->installEventFilter(this);
-    }
-    bool m_down = false;
-};
-} // namespace
-
-DesktopRecorderHost::DesktopRecorderHost(QWidget* dialogParent) : m_dialogParent(dialogParent) {
-    if (qApp) RightShiftWatcher::instance();
-}
+DesktopRecorderHost::DesktopRecorderHost(const HeldKeys& keys, QWidget* dialogParent)
+    : m_keys(keys), m_dialogParent(dialogParent) {}
 
 bool DesktopRecorderHost::ctrlHeld() const {
-    return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    return m_keys.ctrl();
 }
 
 bool DesktopRecorderHost::rightShiftHeld() const {
-    return qApp && RightShiftWatcher::instance().down();
+    return m_keys.rightShift();
 }
 
 QString DesktopRecorderHost::chooseDirectory() {
     return QFileDialog::getExistingDirectory(m_dialogParent);
 }
 
-void DesktopRecorderHost::information(const QString& text) {
+void DesktopRecorderHost::showMessage(const QString& text) {
     QMessageBox::information(m_dialogParent, QApplication::applicationName(), text);
 }
 
@@ -119,7 +86,7 @@ QComboBox* FixedList(const QStringList& items, int selected) {
 void ChooseSaveDirectory(RecorderHost& host) {
     const QString dir = host.chooseDirectory();
     if (!dir.isEmpty()) host.saveDirectory = dir + QLatin1Char('/');
-    host.information(host.saveDirectory);
+    host.showMessage(host.saveDirectory);
 }
 
 bool CtrlChoosesDirectory(RecorderHost& host) {
@@ -177,11 +144,11 @@ void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
             mime->setText(ClipboardText(rows));
             mime->setHtml(ClipboardHtml(rows));
             QGuiApplication::clipboard()->setMimeData(mime);
-            host.setStatusText(QStringLiteral(" Messdaten in der Zwischenablage"));
+            host.showStatus(QStringLiteral(" Messdaten in der Zwischenablage"));
         } else if (toFile) {
             QString reason;
             if (!SaveTextFile(host.saveDirectory + fileName, FileText(rows), &reason))
-                host.setStatusText(FileErrorStatus(reason));
+                host.showStatus(FileErrorStatus(reason));
         }
     }
     if (toggleView) {

@@ -1,9 +1,10 @@
-// The widget side shared by the three recorder pages: the host with real keys and dialogs,
+// The widget side shared by the three recorder pages: the host with the held keys and dialogs,
 // the page frame (diagram panel, hidden table, control bar, copy button and pop-up menu),
 // and the export handler steps (picture, clipboard, file, table view).
 #pragma once
 
 #include "Diagramm.h"
+#include "held_keys.h"
 #include "recorder_export.h"
 #include "recorder_host.h"
 #include "timed_recorder.h"
@@ -18,19 +19,20 @@
 #include <QToolButton>
 #include <functional>
 
-// Reads Ctrl and the right Shift key from the running application and shows real dialogs;
-// the window supplies the rest.
+// Reads Ctrl and the right Shift key from the given source of held keys and shows real
+// dialogs; the window supplies the rest.
 class DesktopRecorderHost : public RecorderHost {
 public:
-    explicit DesktopRecorderHost(QWidget* dialogParent = nullptr);
+    explicit DesktopRecorderHost(const HeldKeys& keys, QWidget* dialogParent = nullptr);
     bool ctrlHeld() const override;
     bool rightShiftHeld() const override;
     QString chooseDirectory() override;
-    void information(const QString& text) override;
+    void showMessage(const QString& text) override;
     QString chooseSaveFile(const QString& filters, const QString& suggestion,
                            QString& selectedFilter) override;
 
 private:
+    const HeldKeys& m_keys;
     QWidget* m_dialogParent;
 };
 

@@ -24,7 +24,7 @@ void TimedRecorder::startStop() {
         m_timer->stop();
         m_running = false;
         emit runningChanged(false);
-        m_host.setStatusText(m_texts.stopped);
+        m_host.showStatus(m_texts.stopped);
         return;
     }
     m_fileName = m_continuous
@@ -35,10 +35,10 @@ void TimedRecorder::startStop() {
     m_timer->setInterval(DurationAt(m_duration).intervalMs());
     m_running = true;
     emit runningChanged(true);
-    if (!m_texts.startedAfterFirstTick) m_host.setStatusText(m_texts.started);
+    if (!m_texts.startedAfterFirstTick) m_host.showStatus(m_texts.started);
     m_timer->start();
     tick();
-    if (m_texts.startedAfterFirstTick) m_host.setStatusText(m_texts.started);
+    if (m_texts.startedAfterFirstTick) m_host.showStatus(m_texts.started);
 }
 
 void TimedRecorder::tick() {

@@ -20,7 +20,7 @@ ExportTable XyRecorder::exportTable() const {
 
 void XyRecorder::startStop() {
     if (m_recording) {
-        m_host.setStatusText(QStringLiteral(" XY-Schreiber beendet"));
+        m_host.showStatus(QStringLiteral(" XY-Schreiber beendet"));
         m_recording = false;
         emit recordingChanged(false);
         return;
@@ -82,7 +82,6 @@ void XyRecorder::tick() {
         emit recordingEnded();
     }
     if (m_recording)
-        m_host.setStatusText(QStringLiteral(" Verbleibende XY-Messpunkte: ") +
-                             QString::number(m_bar));
+        m_host.showStatus(QStringLiteral(" Verbleibende XY-Messpunkte: ") + QString::number(m_bar));
     if (m_timer->interval() >= kAutoSaveIntervalMs && m_recording) emit saveDue();
 }

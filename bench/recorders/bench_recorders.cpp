@@ -20,7 +20,7 @@ namespace {
 class BenchHost : public RecorderHost {
 public:
     void NoHardClick() override {}
-    void setStatusText(const QString&) override {}
+    void showStatus(const QString&) override {}
     double countsPerVolt() const override { return 51.0; }
 };
 

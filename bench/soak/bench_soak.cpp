@@ -54,7 +54,7 @@ class SoakRecorderHost : public RecorderHost {
 public:
     explicit SoakRecorderHost(Counts& counts) : m_counts(counts) {}
     void NoHardClick() override { ++m_counts.timeouts; }
-    void setStatusText(const QString&) override {}
+    void showStatus(const QString&) override {}
     double countsPerVolt() const override { return 51.0; }
 
 private:

@@ -22,7 +22,7 @@ public:
     void clearLog() override {}
     void showStatus(const std::string& text) override { status = text; }
     void yield() override {}
-    bool ctrlHeld() override { return false; }
+    bool ctrlHeld() const override { return false; }
     void showMessage(const std::string&) override {}
     void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
 };
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         QuietHost host;
         auto t0 = std::chrono::steady_clock::now();
-        const auto result =
-            provisioning::UploadFirmware(box.port().toStdString(), firmware::FirmwareHexLines(), host);
+        const auto result = provisioning::UploadFirmware(box.port().toStdString(),
+                                                         firmware::FirmwareHexLines(), host);
         ours.push_back(seconds(t0));
         if (!result.ok()) {
             std::fprintf(stderr, "our upload failed: %s\n", host.status.c_str());
@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
         t0 = std::chrono::steady_clock::now();
         p.start(QStringLiteral(TESSARO_AVRDUDE),
                 {QStringLiteral("-c"), QStringLiteral("arduino"), QStringLiteral("-p"),
-                 QStringLiteral("m328p"), QStringLiteral("-P"), QStringLiteral("/dev/") + box.port(),
-                 QStringLiteral("-b"), QStringLiteral("115200"), QStringLiteral("-U"),
+                 QStringLiteral("m328p"), QStringLiteral("-P"),
+                 QStringLiteral("/dev/") + box.port(), QStringLiteral("-b"),
+                 QStringLiteral("115200"), QStringLiteral("-U"),
                  QStringLiteral("flash:w:" TESSARO_FIRMWARE_HEX ":i")});
         p.waitForFinished(120000);
         avrdude.push_back(seconds(t0));

@@ -122,7 +122,7 @@ void TstConnection::waitsForABoxThatAnswersLate() {
     p->showStatus = [&](const QString& text) {
         const QCursor* cursor = QApplication::overrideCursor();
         shown << qMakePair(text, cursor && cursor->shape() == Qt::WaitCursor);
-        form->setStatusText(text);
+        form->showStatus(text);
     };
     selectPort(p, portOf(box));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
@@ -134,7 +134,7 @@ void TstConnection::waitsForABoxThatAnswersLate() {
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(IsConnected());
     QVERIFY(p->CheckBoxNeedle->isChecked());
-    p->showStatus = [this](const QString& text) { form->setStatusText(text); };
+    p->showStatus = [this](const QString& text) { form->showStatus(text); };
 }
 
 void TstConnection::ctrlConnectUses19200TwoStopBits() {
@@ -144,7 +144,7 @@ void TstConnection::ctrlConnectUses19200TwoStopBits() {
     OverviewPage* p = form->overview;
     QString shown;
     p->showMessage = [&](const QString& text) { shown = text; };
-    p->ctrlHeld = [] { return true; };
+    form->heldKeys.holdCtrl(true);
     selectPort(p, portOf(box));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
     QCOMPARE(shown, portOf(box) + QStringLiteral(":19200,8,N,2"));

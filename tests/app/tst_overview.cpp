@@ -120,7 +120,7 @@ void TstOverview::pageChangeRules() {
     form->PageControl1->setCurrentIndex(5);
     QVERIFY(!p->Timer2->isActive());
     QVERIFY(form->MenuItem2->menuAction()->isVisible());
-    // Rule 3 brought the toggles up to date while leaving page 1.
+    // The page change brought the toggles up to date with the outputs written meanwhile.
     QVERIFY(p->ToggleBoxes[0]->isChecked());
     QVERIFY(p->ToggleBoxes[7]->isChecked());
     QVERIFY(!p->ToggleBoxes[3]->isChecked());

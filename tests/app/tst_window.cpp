@@ -38,7 +38,7 @@ private slots:
         const QString text =
             QStringLiteral(" Hardware an ttyUSB0 ") + QString(279, QLatin1Char('x'));
         QCOMPARE(text.size(), 300);
-        form->setStatusText(text);
+        form->showStatus(text);
         settle();
         QCOMPARE(form->width(), 441);
         QVERIFY(form->minimumSizeHint().width() <= 441);
@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(form->statusLabel->toolTip(), text);
         // Cut to the line's width, never wider than the window.
         QVERIFY(form->statusLabel->width() < 441);
-        form->setStatusText(QStringLiteral(" Keine Verbindung."));
+        form->showStatus(QStringLiteral(" Keine Verbindung."));
         settle();
         QCOMPARE(form->width(), 441);
         QVERIFY(form->statusLabel->toolTip().isEmpty());

@@ -47,7 +47,7 @@ void TstWindowBox::init() {
         confirmations << text;
         return true;
     };
-    form->ctrlHeld = [] { return false; };
+    form->heldKeys.holdCtrl(false);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
@@ -164,7 +164,7 @@ void TstWindowBox::setUpWithCtrlStaysOnTheStartPage() {
     QVERIFY(peer.start());
     const QString port = QString::fromStdString(peer.portName());
     selectPort(form->overview, port);
-    form->ctrlHeld = [] { return true; };
+    form->heldKeys.holdCtrl(true);
     QStringList messages;
     form->showMessage = [&](const QString& text) { messages << text; };
     form->PageControl1->setCurrentIndex(0);

@@ -33,8 +33,7 @@ void TstWindowPort::cleanup() {
 void TstWindowPort::open(const QStringList& args) {
     const WindowOptions options = ParseWindowOptions(QStringList{"tessaro"} + args);
     form = std::make_unique<TForm1>(options.arguments);
-    form->ctrlHeld = [] { return false; };
-    form->overview->ctrlHeld = [] { return false; };
+    form->heldKeys.holdCtrl(false);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     ApplyWindowOptions(*form, options);

@@ -25,14 +25,14 @@ public:
 
     void AppendOutputLine(const std::string& text) override { output.push_back(text); }
     void ClearOutput() override { output.clear(); }
-    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+    void showStatus(const std::string& text) override { statuses.push_back(text); }
     void DisplayWrite(int, int row, const std::string& text) override {
         displayWrites.emplace_back(row, text);
     }
     void DisplayClear() override { ++displayClears; }
     void DisplayBacklight(bool on) override { backlight.push_back(on); }
     void ToggleRecorder(RecorderKind kind) override { recorderToggles.push_back(kind); }
-    bool CtrlHeld() override { return ctrl; }
+    bool ctrlHeld() const override { return ctrl; }
     void Beep() override { ++beeps; }
     void SetLineSelected(int line, bool on) override {
         if (on)
@@ -58,12 +58,12 @@ public:
         bytes += text.size();
     }
     void ClearOutput() override {}
-    void ShowStatus(const std::string&) override {}
+    void showStatus(const std::string&) override {}
     void DisplayWrite(int, int, const std::string&) override {}
     void DisplayClear() override {}
     void DisplayBacklight(bool) override {}
     void ToggleRecorder(RecorderKind) override {}
-    bool CtrlHeld() override { return ctrl; }
+    bool ctrlHeld() const override { return ctrl; }
     void Beep() override {}
     void SetLineSelected(int, bool) override {}
     void DeselectAllLines() override {}

@@ -18,10 +18,10 @@ public:
     int extendedToggles = 0;
     QMenu menu{QStringLiteral("Programm-&Menü")};
 
-    void ShowStatus(const QString& text) override { statuses << text; }
+    void showStatus(const QString& text) override { statuses << text; }
     void SetWindowTitle(const QString& text) override { title = text; }
     void ToggleRecorder(RecorderKind kind) override { recorderToggles.push_back(kind); }
-    bool CtrlHeld() override { return ctrl; }
+    bool ctrlHeld() const override { return ctrl; }
     void ReadingFailed() override { ++readingFailures; }
     void ShowError(const QString& message) override { errors << message; }
     QMenu* ProgramMenu() override { return &menu; }

@@ -11,7 +11,7 @@ namespace fakes {
 class FakeRecorderHost : public RecorderHost {
 public:
     void NoHardClick() override { ++noHardClicks; }
-    void setStatusText(const QString& text) override {
+    void showStatus(const QString& text) override {
         status = text;
         statusHistory << text;
     }
@@ -22,7 +22,7 @@ public:
         ++directoryDialogs;
         return directoryAnswer;
     }
-    void information(const QString& text) override { informations << text; }
+    void showMessage(const QString& text) override { messages << text; }
 
     double k = 51.0;
     bool ctrl = false;
@@ -32,7 +32,7 @@ public:
     int directoryDialogs = 0;
     QString status;
     QStringList statusHistory;
-    QStringList informations;
+    QStringList messages;
 };
 
 } // namespace fakes

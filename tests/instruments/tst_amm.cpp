@@ -6,7 +6,7 @@
 class TstAmm : public QObject {
     Q_OBJECT
 private slots:
-    void workedExample();
+    void zeroToFiveScaleGeometry();
     void needle_data();
     void needle();
     void scales_data();
@@ -16,7 +16,7 @@ private slots:
     void paintedPixels();
 };
 
-void TstAmm::workedExample() {
+void TstAmm::zeroToFiveScaleGeometry() {
     const AnalGeometry g = ComputeAnalGeometry(190, 145, QStringLiteral("0;1;2;3;4;5"), 1, 0, 255);
     QCOMPARE(g.bandTop, 83);
     QCOMPARE(g.pivot, QPoint(95, 125));

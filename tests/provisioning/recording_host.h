@@ -24,7 +24,7 @@ public:
     }
     void showStatus(const std::string& text) override { statuses.push_back(text); }
     void yield() override { ++yields; }
-    bool ctrlHeld() override { return ctrl; }
+    bool ctrlHeld() const override { return ctrl; }
     void showMessage(const std::string& text) override { messages.push_back(text); }
     void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
 

@@ -202,7 +202,7 @@ void TstBitPage::failedReadingSkipsTheTick() {
 void TstBitPage::ctrlClickChoosesTheDirectory() {
     host.ctrl = true;
     page->ButtonDDClick(); // cancelled
-    QCOMPARE(host.informations, QStringList{""});
+    QCOMPARE(host.messages, QStringList{""});
     QVERIFY(!page->recorder().running());
 }
 

@@ -240,7 +240,7 @@ void TstXyPage::ctrlClickChoosesTheDirectory() {
     host.directoryAnswer = QStringLiteral("/tmp/xy");
     page->ButtonXYClick();
     QCOMPARE(host.saveDirectory, QStringLiteral("/tmp/xy/"));
-    QCOMPARE(host.informations, QStringList{"/tmp/xy/"});
+    QCOMPARE(host.messages, QStringList{"/tmp/xy/"});
     QVERIFY(!page->recorder().recording());
 }
 

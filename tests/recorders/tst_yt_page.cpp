@@ -169,7 +169,7 @@ void TstYtPage::ctrlClickOnlyChoosesTheDirectory() {
     QTest::mouseClick(page->ButtonYT, Qt::LeftButton);
     QCOMPARE(host.directoryDialogs, 1);
     QCOMPARE(host.saveDirectory, directory);
-    QCOMPARE(host.informations, QStringList{directory});
+    QCOMPARE(host.messages, QStringList{directory});
     QCOMPARE(page->ButtonYT->text(), QStringLiteral("&Start"));
     QVERIFY(!page->YTtimer->isActive());
     QCOMPARE(page->recorder().count(), 0);

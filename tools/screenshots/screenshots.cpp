@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
                QStringLiteral("dropdown-CC0002"));
     pinLevel->hidePopup();
     window.PageControl1->setCurrentIndex(1);
-    window.setStatusText(QStringLiteral(" Hardware an ttyUSB0 verhält sich wie ein ") +
-                         QStringLiteral("sehr langer Statustext, ").repeated(12));
+    window.showStatus(QStringLiteral(" Hardware an ttyUSB0 verhält sich wie ein ") +
+                      QStringLiteral("sehr langer Statustext, ").repeated(12));
     settle();
     ok &= save(window.grab(), dir, QStringLiteral("long-status"));
     return ok ? 0 : 1;
