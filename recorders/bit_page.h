@@ -16,7 +16,7 @@ class BitPage : public QWidget {
 public:
     BitPage(QWidget* tabSheet, RecorderHost& host);
 
-    // Start-up step 4: the diagram, the default duration, the buffer.
+    // At start-up: the diagram, the default duration, the buffer.
     void CreateDiagram();
 
     // Handlers, also called by the program runner (a "Bit-Schreiber" line clicks ButtonDD).

@@ -8,16 +8,10 @@
 #include <QPainterPath>
 #include <QSvgGenerator>
 
-namespace {
-template <typename T> int counted(const std::vector<T>& v, int count) {
-    return std::max(0, std::min(count, static_cast<int>(v.size())));
-}
-} // namespace
-
 std::vector<QPointF> YtCurvePoints(const std::vector<YtSample>& samples, int count, int channel,
                                    double k, bool bCurve) {
     std::vector<QPointF> points;
-    for (int j = 0; j < counted(samples, count); ++j) {
+    for (int j = 0; j < CountedSamples(samples, count); ++j) {
         const YtSample& s = samples[static_cast<std::size_t>(j)];
         points.emplace_back(s.t / 1000.0, bCurve ? s.B / k : YtResultVolts(channel, s.A, s.B, k));
     }
@@ -26,7 +20,7 @@ std::vector<QPointF> YtCurvePoints(const std::vector<YtSample>& samples, int cou
 
 std::vector<QPointF> XyCurvePoints(const std::vector<XyPoint>& points, int count, double k) {
     std::vector<QPointF> out;
-    for (int j = 0; j < counted(points, count); ++j) {
+    for (int j = 0; j < CountedSamples(points, count); ++j) {
         const XyPoint& p = points[static_cast<std::size_t>(j)];
         out.emplace_back(p.X / k, p.Y / k);
     }
@@ -35,7 +29,7 @@ std::vector<QPointF> XyCurvePoints(const std::vector<XyPoint>& points, int count
 
 std::vector<QPointF> BitLanePoints(const std::vector<BitSample>& samples, int count, int bit) {
     std::vector<QPointF> points;
-    const int n = counted(samples, count);
+    const int n = CountedSamples(samples, count);
     for (int j = 0; j < n; ++j) {
         const BitSample& s = samples[static_cast<std::size_t>(j)];
         const double t = s.t / 1000.0;
@@ -88,7 +82,7 @@ QRect PaintLegend(QPainter& p, const QRect& plot, const std::vector<LegendEntry>
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int top = r.top() + kPad + static_cast<int>(i) * m.height();
         const int middle = top + m.height() / 2;
-        p.setPen(QPen(entries[i].color, TDiagramm::LineWidth));
+        p.setPen(QPen(entries[i].color, kDiagramLineWidth));
         p.drawLine(r.left() + kPad, middle, r.left() + kPad + kSample, middle);
         p.drawText(QRect(r.left() + 2 * kPad + kSample, top, textWidth + kPad, m.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, entries[i].text);
@@ -111,7 +105,7 @@ void RenderScene(QPainter& p, const DiagramScene& s) {
     });
     for (const GridItem& item : grid.items) {
         if (item.kind == GridItem::GridLine || item.kind == GridItem::AxisLine) {
-            p.setPen(QPen(s.grid, TDiagramm::GridWidth));
+            p.setPen(QPen(s.grid, kDiagramGridWidth));
             p.drawLine(item.line);
         } else {
             p.setPen(s.text);
@@ -133,7 +127,7 @@ void RenderScene(QPainter& p, const DiagramScene& s) {
                     path.lineTo(run[i]);
             }
             if (path.isEmpty()) continue;
-            p.setPen(QPen(curve.color, TDiagramm::LineWidth));
+            p.setPen(QPen(curve.color, kDiagramLineWidth));
             p.drawPath(path);
         }
     }

@@ -3,7 +3,7 @@
 // SVG or, from the screen's picture, as PNG. The cursors are never part of it.
 #pragma once
 
-#include "Diagramm.h"
+#include "diagram_grid.h"
 #include "recorder_export.h"
 
 #include <QByteArray>

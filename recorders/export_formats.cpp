@@ -66,20 +66,17 @@ QString dot3(double v) {
     return QString::number(v, 'f', 3);
 }
 
-template <typename T> int counted(const std::vector<T>& v, int count) {
-    return std::max(0, std::min(count, static_cast<int>(v.size())));
-}
 } // namespace
 
 QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double k) {
-    // The same inputs as the table: A, B, or both from "A und B-Eingang" on.
-    const bool a = channel != ChB;
-    const bool b = channel != ChA;
+    // The same inputs as the table.
+    const bool a = YtForm(channel).exportsA;
+    const bool b = YtForm(channel).exportsB;
     QStringList header{QStringLiteral("t_s")};
     if (a) header << QStringLiteral("A_V");
     if (b) header << QStringLiteral("B_V");
     QList<QStringList> rows;
-    for (int j = 0; j < counted(samples, count); ++j) {
+    for (int j = 0; j < CountedSamples(samples, count); ++j) {
         const YtSample& s = samples[static_cast<std::size_t>(j)];
         QStringList row{dot3(s.t / 1000.0)};
         if (a) row << dot3(s.A / k);
@@ -91,7 +88,7 @@ QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, doub
 
 QString XyCsv(const std::vector<XyPoint>& points, int count, double k) {
     QList<QStringList> rows;
-    for (int j = 0; j < counted(points, count); ++j) {
+    for (int j = 0; j < CountedSamples(points, count); ++j) {
         const XyPoint& p = points[static_cast<std::size_t>(j)];
         rows << QStringList{dot3(p.X / k), dot3(p.Y / k)};
     }
@@ -103,7 +100,7 @@ QString BitCsv(const std::vector<BitSample>& samples, int count) {
     for (int n = 1; n <= 8; ++n)
         header << QStringLiteral("E%1").arg(n);
     QList<QStringList> rows;
-    for (int j = 0; j < counted(samples, count); ++j) {
+    for (int j = 0; j < CountedSamples(samples, count); ++j) {
         const BitSample& s = samples[static_cast<std::size_t>(j)];
         QStringList row{dot3(s.t / 1000.0), QString::number(s.v)};
         for (int b = 0; b < 8; ++b)
@@ -132,7 +129,7 @@ QChar vcdId(int bit) {
 
 QString BitVcd(const std::vector<BitSample>& samples, int count, int intervalMs,
                const QDateTime& date) {
-    count = counted(samples, count);
+    count = CountedSamples(samples, count);
     if (count == 0) return {};
     const int unit = VcdTimescaleMs(intervalMs);
     QString out;

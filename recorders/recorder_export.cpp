@@ -1,5 +1,6 @@
 // Export tables and their text forms, shared by the three recorders.
 #include "recorder_export.h"
+#include "recorder_tables.h"
 #include "save_file.h"
 
 QString FormatMeasurement(double value) {
@@ -8,12 +9,14 @@ QString FormatMeasurement(double value) {
 }
 
 ExportTable YtExportTable(const std::vector<YtSample>& samples, int count, int channel, double k) {
+    const YtChannelForm& form = YtForm(channel);
     ExportTable table;
-    for (int j = 0; j < count && j < static_cast<int>(samples.size()); ++j) {
+    for (int j = 0; j < CountedSamples(samples, count); ++j) {
         const YtSample& s = samples[static_cast<std::size_t>(j)];
-        // Channel 1 is "B-Eingang"; from channel 2 on both inputs are exported.
-        const QString first = FormatMeasurement((channel == 1 ? s.B : s.A) / k);
-        const QString second = channel >= 2 ? FormatMeasurement(s.B / k) : QString();
+        // Always three columns: the time, the first exported input, B when both are.
+        const QString first = FormatMeasurement((form.exportsA ? s.A : s.B) / k);
+        const QString second =
+            form.exportsA && form.exportsB ? FormatMeasurement(s.B / k) : QString();
         table << QStringList{FormatMeasurement(s.t / 1000.0), first, second};
     }
     return table;
@@ -21,7 +24,7 @@ ExportTable YtExportTable(const std::vector<YtSample>& samples, int count, int c
 
 ExportTable XyExportTable(const std::vector<XyPoint>& points, int count, double k) {
     ExportTable table;
-    for (int j = 0; j < count && j < static_cast<int>(points.size()); ++j) {
+    for (int j = 0; j < CountedSamples(points, count); ++j) {
         const XyPoint& p = points[static_cast<std::size_t>(j)];
         table << QStringList{FormatMeasurement(p.X / k), FormatMeasurement(p.Y / k)};
     }
@@ -30,7 +33,7 @@ ExportTable XyExportTable(const std::vector<XyPoint>& points, int count, double 
 
 ExportTable BitExportTable(const std::vector<BitSample>& samples, int count) {
     ExportTable table;
-    for (int j = 0; j < count && j < static_cast<int>(samples.size()); ++j) {
+    for (int j = 0; j < CountedSamples(samples, count); ++j) {
         const BitSample& s = samples[static_cast<std::size_t>(j)];
         table << QStringList{FormatMeasurement(s.t / 1000.0), QString::number(s.v)};
     }

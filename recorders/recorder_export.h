@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct BitSample {
     std::int32_t v = 0; // bit pattern of the eight inputs
     std::int32_t t = 0;
 };
+
+// How many of the first `count` samples the buffer really holds (never negative).
+template <typename Sample> int CountedSamples(const std::vector<Sample>& samples, int count) {
+    return std::max(0, std::min(count, static_cast<int>(samples.size())));
+}
 
 // Two decimals and a decimal comma in every locale: 0,02  4,98  -1,25.
 QString FormatMeasurement(double value);

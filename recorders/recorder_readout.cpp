@@ -9,43 +9,6 @@ namespace {
 const QString kMinus = QStringLiteral("\u2212");
 const QString kDelta = QStringLiteral("\u0394");
 
-// The short names of the quantities, in the order of the lists.
-QString ytName(int channel) {
-    switch (channel) {
-    case ChB:
-        return QStringLiteral("B");
-    case ChAminusB:
-        return QStringLiteral("A") + kMinus + QStringLiteral("B");
-    case ChBminusA:
-        return QStringLiteral("B") + kMinus + QStringLiteral("A");
-    case ChAplusB:
-        return QStringLiteral("A+B");
-    case ChAtimesB:
-        return QStringLiteral("A\u00b7B");
-    default:
-        return QStringLiteral("A");
-    }
-}
-
-QString xyName(int quantity) {
-    switch (quantity) {
-    case 1:
-        return QStringLiteral("B");
-    case 2:
-        return QStringLiteral("A") + kMinus + QStringLiteral("B");
-    case 3:
-        return QStringLiteral("B") + kMinus + QStringLiteral("A");
-    case 4:
-        return QStringLiteral("A+B");
-    default:
-        return QStringLiteral("A");
-    }
-}
-
-bool combinesInputs(int channel) {
-    return channel >= ChAminusB;
-}
-
 QString volts(double v) {
     return QString::number(v, 'f', 2);
 }
@@ -77,14 +40,14 @@ QString bitPattern(std::int32_t v) {
 std::vector<CurveName> YtCurveNames(int channel) {
     const QString unit = YtChannelCaption(channel);
     std::vector<CurveName> curves;
-    if (YtDrawsB(channel)) curves.push_back({QStringLiteral("B"), unit, true});
-    if (YtDrawsResult(channel)) curves.push_back({ytName(channel), unit, false});
+    if (YtForm(channel).drawsB) curves.push_back({QStringLiteral("B"), unit, true});
+    if (YtForm(channel).drawsResult) curves.push_back({YtChannelName(channel), unit, false});
     return curves;
 }
 
 CurveName XyCurveName(int xQuantity, int yQuantity) {
-    return {xyName(yQuantity) + QStringLiteral(" über ") + xyName(xQuantity), QStringLiteral("V"),
-            false};
+    return {XyQuantityName(yQuantity) + QStringLiteral(" über ") + XyQuantityName(xQuantity),
+            QStringLiteral("V"), false};
 }
 
 QString LegendText(const CurveName& curve) {
@@ -95,8 +58,8 @@ QStringList YtCursorText(const YtSample& s, int channel, double k) {
     QStringList lines{QStringLiteral("t = ") + seconds(s.t / 1000.0) + QStringLiteral(" s"),
                       QStringLiteral("A = ") + volts(s.A / k) + QStringLiteral(" V"),
                       QStringLiteral("B = ") + volts(s.B / k) + QStringLiteral(" V")};
-    if (combinesInputs(channel))
-        lines << ytName(channel) + QStringLiteral(" = ") +
+    if (YtForm(channel).combinesInputs)
+        lines << YtChannelName(channel) + QStringLiteral(" = ") +
                      volts(YtResultVolts(channel, s.A, s.B, k)) + QLatin1Char(' ') +
                      YtChannelCaption(channel);
     return lines;
@@ -108,8 +71,8 @@ QStringList YtDeltaText(const YtSample& first, const YtSample& second, int chann
                  QStringLiteral(" V")
           << kDelta + QStringLiteral("B = ") + volts((second.B - first.B) / k) +
                  QStringLiteral(" V");
-    if (combinesInputs(channel))
-        lines << kDelta + QLatin1Char('(') + ytName(channel) + QStringLiteral(") = ") +
+    if (YtForm(channel).combinesInputs)
+        lines << kDelta + QLatin1Char('(') + YtChannelName(channel) + QStringLiteral(") = ") +
                      volts(YtResultVolts(channel, second.A, second.B, k) -
                            YtResultVolts(channel, first.A, first.B, k)) +
                      QLatin1Char(' ') + YtChannelCaption(channel);

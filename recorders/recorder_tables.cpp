@@ -21,98 +21,134 @@ constexpr std::array<RecorderDuration, kDurationCount> kDurations{{
 }};
 
 constexpr std::array<int, kXyRateCount> kXyRateIntervals{10, 100, 1000, 5000, 60000};
+
+// The row at `index`, or the `fallback` row for an index outside the table.
+template <typename Row, std::size_t N>
+const Row& rowAt(const std::array<Row, N>& rows, int index, int fallback) {
+    if (index < 0 || index >= static_cast<int>(N)) index = fallback;
+    return rows[static_cast<std::size_t>(index)];
+}
+
+// The list items of a table whose rows carry a `text`.
+template <typename Rows> QStringList textsOf(const Rows& rows) {
+    QStringList out;
+    for (const auto& row : rows)
+        out << QString::fromUtf8(row.text);
+    return out;
+}
 } // namespace
 
 const RecorderDuration& DurationAt(int index) {
-    if (index < 0 || index >= kDurationCount) index = kDefaultDuration;
-    return kDurations[static_cast<std::size_t>(index)];
+    return rowAt(kDurations, index, kDefaultDuration);
 }
 
 QStringList DurationTexts() {
-    QStringList out;
-    for (const RecorderDuration& d : kDurations)
-        out << QString::fromUtf8(d.text);
-    return out;
+    return textsOf(kDurations);
+}
+
+namespace {
+constexpr std::array<YtChannelForm, kYtChannelCount> kYtForms{{
+    {.text = "A-Eingang",
+     .name = "A",
+     .combine = [](std::int64_t a, std::int64_t) { return a; },
+     .exportsB = false,
+     .rampsOutputs = true},
+    {.text = "B-Eingang",
+     .name = "B",
+     .combine = [](std::int64_t, std::int64_t b) { return b; },
+     .drawsB = true,
+     .drawsResult = false,
+     .exportsA = false},
+    {.text = "A und B-Eingang",
+     .name = "A",
+     .combine = [](std::int64_t a, std::int64_t) { return a; },
+     .drawsB = true},
+    {.text = "(A-B)-Eingang",
+     .name = "A\u2212B",
+     .combine = [](std::int64_t a, std::int64_t b) { return a - b; },
+     .scale = {-1, 1},
+     .combinesInputs = true},
+    {.text = "(B-A)-Eingang",
+     .name = "B\u2212A",
+     .combine = [](std::int64_t a, std::int64_t b) { return b - a; },
+     .scale = {-1, 1},
+     .combinesInputs = true},
+    {.text = "(A+B)-Eingang",
+     .name = "A+B",
+     .combine = [](std::int64_t a, std::int64_t b) { return a + b; },
+     .scale = {0, 2},
+     .combinesInputs = true},
+    {.text = "(A*B)-Eingang",
+     .name = "A\u00b7B",
+     .combine = [](std::int64_t a, std::int64_t b) { return a * b; },
+     .unit = "V\u00b2",
+     .voltsPower = 2,
+     .combinesInputs = true},
+}};
+
+// The XY quantities in list order.
+constexpr std::array<YtChannel, kXyQuantityCount> kXyQuantities{ChA, ChB, ChAminusB, ChBminusA,
+                                                                ChAplusB};
+
+YtChannel xyForm(int quantity) {
+    return rowAt(kXyQuantities, quantity, 0);
+}
+
+// The full-scale input in volts: the highest raw reading.
+double fullScale(double k) {
+    return 255 / k;
+}
+} // namespace
+
+const YtChannelForm& YtForm(int channel) {
+    return rowAt(kYtForms, channel, ChA);
 }
 
 QStringList YtChannelTexts() {
-    return {QStringLiteral("A-Eingang"),       QStringLiteral("B-Eingang"),
-            QStringLiteral("A und B-Eingang"), QStringLiteral("(A-B)-Eingang"),
-            QStringLiteral("(B-A)-Eingang"),   QStringLiteral("(A+B)-Eingang"),
-            QStringLiteral("(A*B)-Eingang")};
+    return textsOf(kYtForms);
 }
 
-double YtResultVolts(int channel, std::int32_t a, std::int32_t b, double k) {
-    const std::int64_t A = a;
-    const std::int64_t B = b;
-    switch (channel) {
-    case ChB:
-        return static_cast<double>(B) / k;
-    case ChAminusB:
-        return static_cast<double>(A - B) / k;
-    case ChBminusA:
-        return static_cast<double>(B - A) / k;
-    case ChAplusB:
-        return static_cast<double>(A + B) / k;
-    case ChAtimesB:
-        return static_cast<double>(A * B) / k / k;
-    default:
-        return static_cast<double>(A) / k;
-    }
-}
-
-bool YtDrawsB(int channel) {
-    return channel == ChB || channel == ChAB;
-}
-bool YtDrawsResult(int channel) {
-    return channel != ChB;
-}
-
-AxisRange YtChannelRange(int channel, double k) {
-    const double m = 255 / k;
-    switch (channel) {
-    case ChAminusB:
-    case ChBminusA:
-        return {-m, m};
-    case ChAplusB:
-        return {0, 2 * m};
-    case ChAtimesB:
-        return {0, m * m};
-    default:
-        return {0, m};
-    }
+QString YtChannelName(int channel) {
+    return QString::fromUtf8(YtForm(channel).name);
 }
 
 QString YtChannelCaption(int channel) {
-    return channel == ChAtimesB ? QStringLiteral("V²") : QStringLiteral("V");
+    return QString::fromUtf8(YtForm(channel).unit);
+}
+
+double YtResultVolts(int channel, std::int32_t a, std::int32_t b, double k) {
+    const YtChannelForm& f = YtForm(channel);
+    double v = static_cast<double>(f.combine(a, b));
+    for (int i = 0; i < f.voltsPower; ++i)
+        v /= k;
+    return v;
+}
+
+AxisRange YtChannelRange(int channel, double k) {
+    const YtChannelForm& f = YtForm(channel);
+    double full = 1;
+    for (int i = 0; i < f.voltsPower; ++i)
+        full *= fullScale(k);
+    return {f.scale.min * full, f.scale.max * full};
 }
 
 QStringList XyQuantityTexts() {
-    return {QStringLiteral("A-Eingang"), QStringLiteral("B-Eingang"),
-            QStringLiteral("(A-B)-Eingang"), QStringLiteral("(B-A)-Eingang"),
-            QStringLiteral("(A+B)-Eingang")};
+    QStringList out;
+    for (YtChannel c : kXyQuantities)
+        out << QString::fromUtf8(YtForm(c).text);
+    return out;
+}
+
+QString XyQuantityName(int quantity) {
+    return YtChannelName(xyForm(quantity));
 }
 
 std::int32_t XyQuantityRaw(int quantity, std::int32_t a, std::int32_t b) {
-    switch (quantity) {
-    case 1:
-        return b;
-    case 2:
-        return a - b;
-    case 3:
-        return b - a;
-    case 4:
-        return a + b;
-    default:
-        return a;
-    }
+    return static_cast<std::int32_t>(YtForm(xyForm(quantity)).combine(a, b));
 }
 
 AxisRange XyQuantityRange(int quantity, double k) {
-    const double m = 255 / k;
-    if (quantity == 2 || quantity == 3) return {-m, m};
-    if (quantity == 4) return {0, 2 * m};
-    return {0, m};
+    return YtChannelRange(xyForm(quantity), k);
 }
 
 QStringList XyRateTexts() {

@@ -3,7 +3,7 @@
 // nearest to a click, and curves clipped to the plot area.
 #pragma once
 
-#include "Diagramm.h"
+#include "diagram_grid.h"
 #include "recorder_export.h"
 
 #include <QLineF>

@@ -17,11 +17,12 @@ class XyPage : public QWidget {
 public:
     XyPage(QWidget* tabSheet, RecorderHost& host);
 
-    // Start-up step 3: the diagram, the default rate, the buffer, the ink bar.
+    // At start-up: the diagram, the default rate, the buffer, the ink bar.
     void CreateDiagram();
     // The voltage-range switch of the overview page.
     void ApplyVoltageRange(bool threeVolt);
-    // Page-change rule 2: xytimer runs on the XY page or while a recording runs.
+    // On every page change: xytimer runs on the XY page (for the ink bar) or while a
+    // recording runs, and stands still otherwise.
     void ApplyPageRule(bool onXyPage);
 
     // Handlers, also called by the program runner ("XY-SCHREIBER" clicks ButtonXY).

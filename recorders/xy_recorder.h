@@ -21,7 +21,7 @@ public:
 
     explicit XyRecorder(RecorderHost& host, QObject* parent = nullptr);
 
-    // xytimer: switched by the window's page rule only.
+    // xytimer: only XyPage::ApplyPageRule starts and stops it.
     QTimer* timer() const { return m_timer; }
     void setXQuantity(int q) { m_x = q; }
     void setYQuantity(int q) { m_y = q; }

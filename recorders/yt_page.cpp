@@ -193,8 +193,8 @@ void YtPage::onSampleStored(int index) {
     LabelYTB->setText(QStringLiteral("B: ") + FormatLabelVolts(s.B / k));
     if (index == 0 || !ytDiagram) return;
     const int c = m_recorder.channel();
-    if (YtDrawsB(c)) drawCurve(true, index, index);
-    if (YtDrawsResult(c)) {
+    if (YtForm(c).drawsB) drawCurve(true, index, index);
+    if (YtForm(c).drawsResult) {
         LabelYTC->setText(QStringLiteral("R: ") + FormatLabelVolts(YtResultVolts(c, s.A, s.B, k)));
         drawCurve(false, index, index);
     }
@@ -203,8 +203,8 @@ void YtPage::onSampleStored(int index) {
 void YtPage::YTDiagramPainted(TDiagramm*) {
     const int c = m_recorder.channel();
     const int last = m_recorder.count() - 1;
-    if (YtDrawsB(c)) drawCurve(true, 1, last);
-    if (YtDrawsResult(c)) drawCurve(false, 1, last);
+    if (YtForm(c).drawsB) drawCurve(true, 1, last);
+    if (YtForm(c).drawsResult) drawCurve(false, 1, last);
 }
 
 void YtPage::KopierenalsText1Click(QObject* sender) {

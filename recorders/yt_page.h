@@ -16,7 +16,7 @@ class YtPage : public QWidget {
 public:
     YtPage(QWidget* tabSheet, RecorderHost& host);
 
-    // Start-up step 2: the diagram, the stopwatch, the default duration, the buffer.
+    // At start-up: the diagram, the stopwatch, the default duration, the buffer.
     void CreateDiagram();
     // The voltage-range switch of the overview page.
     void ApplyVoltageRange(bool threeVolt);

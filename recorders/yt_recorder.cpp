@@ -28,7 +28,7 @@ void YtRecorder::storeSample(int index, std::int32_t t) {
 }
 
 void YtRecorder::afterSample(int index) {
-    if (index == 0 || !YtDrawsResult(m_channel) || !continuous() || m_channel != ChA) return;
+    if (index == 0 || !continuous() || !YtForm(m_channel).rampsOutputs) return;
     // The outputs, read as one byte, count from 0 towards 255 over the run; past the end of
     // the run the rounded value may reach 256 and wraps in the low eight bits.
     const auto p = static_cast<float>(stopwatchElapsed() * 255.0 / DurationAt(duration()).runMs);

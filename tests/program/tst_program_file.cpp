@@ -1,12 +1,11 @@
 // Program files: header test, dropping the header, line ends, saving byte for byte.
+#include "file_size_limit.h"
 #include "program_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 
 using Lines = std::vector<std::string>;
 Q_DECLARE_METATYPE(Lines)
@@ -135,15 +134,12 @@ private slots:
         QVERIFY(!SaveProgramFile(path, kDefaultProgram));
         const QByteArray before = readAll(path);
         Lines longer(40, " Schreibe eine ziemlich lange Zeile, damit die Grenze reicht");
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 64;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const auto error = SaveProgramFile(path, longer);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
+        std::optional<QString> error;
+        {
+            fakes::FileSizeLimit limit(64);
+            QVERIFY(limit.active());
+            error = SaveProgramFile(path, longer);
+        }
         QVERIFY(error.has_value());
         QVERIFY(error->contains(QStringLiteral("alt.tqx")));
         // The reason of the failed write, not the text of the cancel that follows it.

@@ -1,69 +1,17 @@
-// The headless recording command: option parsing, short runs on the simulation printed as
-// export tables, as CSV or (bit) as a Value Change Dump, the time limit, continuous runs
-// apart, a recording stopped early, and the settings file, which counts without a port too.
-#include "device_layer_reset.h"
-#include "fake_i2c_bus.h"
+// The headless recording command's options: what each option sets, its default, and the
+// errors that name the option; the recordings themselves are in tst_record_runs.
 #include "record_command.h"
 
 #include <QtTest>
-#include <cstdio>
 
 class TstRecordCommand : public QObject {
     Q_OBJECT
 private slots:
     void parse_data();
     void parse();
-    void shortYtRunPrintsTheTable();
-    void xyStopsAfterItsPoints();
-    void bitRunPrintsPatterns();
-    void continuousRunsAreSeparated();
-    void stoppedEarlyPrintsWhatItHas();
-    void settingsFileChoosesTheChips();
     void formatOption_data();
     void formatOption();
-    void csvAndVcdOutput();
-
-private:
-    // Runs the recording; returns the table rows and sets `status` to the status lines.
-    QStringList record(const RecordOptions& o, QString& status);
-    // Runs the recording, calling `stop` on it after `stopAfterMs` unless that is 0.
-    int record(const RecordOptions& o, QString& table, QString& status, int stopAfterMs = 0,
-               int stopCode = 0);
 };
-
-QStringList TstRecordCommand::record(const RecordOptions& o, QString& status) {
-    QString table;
-    const int code = record(o, table, status);
-    if (code != 0 || !table.endsWith(QLatin1Char('\n')))
-        return {QStringLiteral("exit %1, table %2").arg(code).arg(table)};
-    return table.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-int TstRecordCommand::record(const RecordOptions& o, QString& table, QString& status,
-                             int stopAfterMs, int stopCode) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    if (!out || !err) return -1;
-    int code = 0;
-    {
-        RecordSession session(o, out, err);
-        if (stopAfterMs > 0)
-            QTimer::singleShot(stopAfterMs, [&session, stopCode] { session.stop(stopCode); });
-        code = session.exec();
-    }
-    auto readAll = [](std::FILE* f) {
-        std::rewind(f);
-        QByteArray bytes;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f))
-            bytes.append(buffer, static_cast<qsizetype>(n));
-        std::fclose(f);
-        return QString::fromUtf8(bytes);
-    };
-    table = readAll(out);
-    status = readAll(err);
-    return code;
-}
 
 void TstRecordCommand::parse_data() {
     QTest::addColumn<QString>("args");
@@ -144,113 +92,6 @@ void TstRecordCommand::parse() {
     QCOMPARE(got, summary);
 }
 
-void TstRecordCommand::shortYtRunPrintsTheTable() {
-    RecordOptions o;
-    o.duration = 0; // one second
-    o.channel = 2;  // A and B
-    QString status;
-    const QStringList rows = record(o, status);
-    QCOMPARE(status, QStringLiteral(" TY-Schreiber gestartet\n TY-Schreiber beendet\n"));
-    QVERIFY2(rows.size() > 10 && rows.size() <= 50, qPrintable(QString::number(rows.size())));
-    const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\\t\\d+,\\d\\d\\t\\d+,\\d\\d$"));
-    for (const QString& r : rows)
-        QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
-    QVERIFY(rows.first().startsWith(QStringLiteral("0,00\t")));
-}
-
-void TstRecordCommand::xyStopsAfterItsPoints() {
-    RecordOptions o;
-    o.kind = RecordOptions::Kind::Xy;
-    o.rate = 0; // 10 ms
-    o.x = 2;    // A - B
-    o.y = 1;
-    o.points = 3;
-    QString status;
-    const QStringList rows = record(o, status);
-    QCOMPARE(rows.size(), 3);
-    const QRegularExpression row(QStringLiteral("^-?\\d+,\\d\\d\\t\\d+,\\d\\d$"));
-    for (const QString& r : rows)
-        QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
-    QVERIFY(status.endsWith(QStringLiteral(" XY-Schreiber beendet\n")));
-}
-
-void TstRecordCommand::bitRunPrintsPatterns() {
-    RecordOptions o;
-    o.kind = RecordOptions::Kind::Bit;
-    o.duration = 0;
-    QString status;
-    const QStringList rows = record(o, status);
-    QCOMPARE(status, QStringLiteral(" Bit-Schreiber gestartet\n Bit-Schreiber beendet\n"));
-    QVERIFY2(rows.size() > 10 && rows.size() <= 50, qPrintable(rows.join(QLatin1Char('|'))));
-    const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\\t\\d{1,3}$"));
-    for (const QString& r : rows)
-        QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
-}
-
-void TstRecordCommand::continuousRunsAreSeparated() {
-    RecordOptions o;
-    o.duration = 0; // runs of one second
-    o.continuous = true;
-    o.seconds = 2.5; // two whole runs and half of the third
-    QString table;
-    QString status;
-    QCOMPARE(record(o, table, status), 0);
-    const QStringList runs = table.split(QStringLiteral("\n\n"));
-    QCOMPARE(runs.size(), 3);
-    const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\\t\\d+,\\d\\d\\t$"));
-    QList<int> sizes;
-    for (const QString& run : runs) {
-        const QStringList rows = run.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QVERIFY2(!rows.isEmpty(), qPrintable(table));
-        QVERIFY2(rows.first().startsWith(QStringLiteral("0,00\t")), qPrintable(rows.first()));
-        for (const QString& r : rows)
-            QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
-        sizes << rows.size();
-    }
-    QVERIFY(table.endsWith(QLatin1Char('\n')) && !table.endsWith(QStringLiteral("\n\n")));
-    // A whole run of one second holds at most its 50 samples; the third was cut short.
-    QVERIFY2(sizes[0] > 10 && sizes[0] <= 50 && sizes[1] > 10 && sizes[1] <= 50, qPrintable(table));
-    QVERIFY2(sizes[2] < sizes[1], qPrintable(table));
-    QCOMPARE(status, QStringLiteral(" TY-Schreiber gestartet\n TY-Schreiber beendet\n"));
-}
-
-void TstRecordCommand::stoppedEarlyPrintsWhatItHas() {
-    RecordOptions o;
-    o.kind = RecordOptions::Kind::Bit;
-    o.duration = 3; // ten seconds
-    QString table;
-    QString status;
-    QCOMPARE(record(o, table, status, 500, 143), 143);
-    const QStringList rows = table.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // 500 ms at 20 ms per sample, not the 500 samples of the whole run.
-    QVERIFY2(!rows.isEmpty() && rows.size() <= 30, qPrintable(table));
-    QCOMPARE(status, QStringLiteral(" Bit-Schreiber gestartet\n Bit-Schreiber beendet\n"));
-}
-
-void TstRecordCommand::settingsFileChoosesTheChips() {
-    // The converter the settings file names, on the bus it names, gives the inputs.
-    QTemporaryDir dir;
-    const QString startDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
-    QFile ini(QStringLiteral("tessaro.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[Hard]\ni2cBUS=/dev/i2c-7\ni2cadc=74\n");
-    ini.close();
-    auto bus = std::make_unique<fakes::FakeI2cBus>("/dev/i2c-7");
-    bus->attach<fakes::Pcf8591Model>(74).readBytes = {51, 0, 0, 102}; // B 1 V, A 2 V
-    interfacebox::SetI2cBus(std::move(bus));
-    RecordOptions o;
-    o.duration = 0;
-    o.channel = 2; // A and B
-    QString status;
-    const QStringList rows = record(o, status);
-    QDir::setCurrent(startDir);
-    fakes::ResetDeviceLayer();
-    QVERIFY2(rows.size() > 10, qPrintable(rows.join(QLatin1Char('|'))));
-    for (const QString& r : rows)
-        QVERIFY2(r.endsWith(QStringLiteral("\t2,00\t1,00")), qPrintable(r));
-}
-
 void TstRecordCommand::formatOption_data() {
     QTest::addColumn<QString>("args");
     QTest::addColumn<int>("format"); // -1: rejected
@@ -271,28 +112,6 @@ void TstRecordCommand::formatOption() {
     const auto o = ParseRecordOptions(args.split(QLatin1Char(' ')), error);
     QCOMPARE(o ? int(o->format) : -1, format);
     if (!o) QVERIFY(error.contains(QStringLiteral("--format")));
-}
-
-void TstRecordCommand::csvAndVcdOutput() {
-    RecordOptions o;
-    o.duration = 0;
-    o.channel = 2;
-    o.format = RecordOptions::Format::Csv;
-    QString status;
-    QStringList rows = record(o, status);
-    QVERIFY(rows.size() > 10);
-    QCOMPARE(rows.first(), QStringLiteral("t_s,A_V,B_V\r"));
-    const QRegularExpression csvRow(QStringLiteral("^\\d+\\.\\d{3},\\d\\.\\d{3},\\d\\.\\d{3}\r$"));
-    for (const QString& r : rows.mid(1))
-        QVERIFY2(csvRow.match(r).hasMatch(), qPrintable(r));
-    o.kind = RecordOptions::Kind::Bit;
-    o.format = RecordOptions::Format::Vcd;
-    rows = record(o, status);
-    QVERIFY(rows.first().startsWith(QStringLiteral("$date ")));
-    QVERIFY(rows.contains(QStringLiteral("$timescale 1 ms $end")));
-    QVERIFY(rows.contains(QStringLiteral("$var wire 1 ( E8 $end")));
-    QVERIFY(rows.contains(QStringLiteral("$dumpvars")));
-    QVERIFY(rows.last().startsWith(QLatin1Char('#')));
 }
 
 QTEST_GUILESS_MAIN(TstRecordCommand)

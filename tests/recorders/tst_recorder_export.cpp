@@ -1,12 +1,11 @@
 // The export formats: the number format in any locale, the three tables, clipboard text and
 // HTML, file text and its quoting, the atomic save and the time-stamped file names.
+#include "file_size_limit.h"
 #include "recorder_export.h"
 #include "recorder_tables.h"
 
 #include <QtTest>
 #include <clocale>
-#include <csignal>
-#include <sys/resource.h>
 
 class TstRecorderExport : public QObject {
     Q_OBJECT
@@ -155,15 +154,12 @@ void TstRecorderExport::shortWriteKeepsTheLastFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("TY.txt"));
     QVERIFY(SaveTextFile(path, QStringLiteral("0,00\t1,00\n")));
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved2 = SaveTextFile(path, QString(QStringLiteral("0,02\t1,02\n")).repeated(40));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved2 = true;
+    {
+        fakes::FileSizeLimit limit(64);
+        QVERIFY(limit.active());
+        saved2 = SaveTextFile(path, QString(QStringLiteral("0,02\t1,02\n")).repeated(40));
+    }
     QVERIFY(!saved2);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

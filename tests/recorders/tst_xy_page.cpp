@@ -1,6 +1,6 @@
-// The XY recorder page offscreen: start-up state, page rule 2 for the timer, the exclusive-or
-// cursor (one marker, none after a repaint), recorded segments, the ink bar, the axis lists,
-// the range switch, export and automatic saving.
+// The XY recorder page offscreen: start-up state, the timer running only on the page or while
+// recording, the exclusive-or cursor (one marker, none after a repaint), recorded segments, the
+// ink bar, the axis lists, the range switch, export and automatic saving.
 #include "clock.h"
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"

@@ -1,0 +1,162 @@
+// The files for other tools, read back by those tools: CSV by Python's csv module in strict
+// mode, the Value Change Dump by sigrok-cli and compared bit for bit.
+#include "export_formats.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+namespace {
+// Runs a tool and returns its standard output; fails the test when it is missing or fails.
+QByteArray runTool(const QString& program, const QStringList& args) {
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        QTest::qFail(
+            qPrintable(program + QStringLiteral(" is missing (scripts/setup.sh installs it)")),
+            __FILE__, __LINE__);
+        return {};
+    }
+    QProcess p;
+    p.start(path, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        QTest::qFail(qPrintable(program + QStringLiteral(" failed: ") +
+                                QString::fromUtf8(p.readAllStandardError())),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    return p.readAllStandardOutput();
+}
+
+bool writeFile(const QString& path, const QString& text) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0;
+}
+
+// Python's csv reader in strict mode: malformed quoting raises instead of guessing.
+QList<QStringList> readCsvWithPython(const QString& path) {
+    const QString script =
+        QStringLiteral("import csv, json, sys\n"
+                       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                       "    rows = list(csv.reader(f, strict=True))\n"
+                       "print(json.dumps(rows))\n");
+    const QByteArray json = runTool(QStringLiteral("python3"), {"-c", script, path});
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(json).array()) {
+        QStringList fields;
+        for (const QJsonValue& field : row.toArray())
+            fields << field.toString();
+        rows << fields;
+    }
+    return rows;
+}
+
+// sigrok-cli's reading of a dump: one sample per time unit, each the list of its bits.
+QList<QList<int>> readVcdWithSigrok(const QString& path) {
+    const QByteArray out = runTool(QStringLiteral("sigrok-cli"),
+                                   {"-I", "vcd", "-i", path, "-O", "csv:header=false:time=false"});
+    QList<QList<int>> samples;
+    static const QRegularExpression line(QStringLiteral("^[01](,[01])*$"));
+    for (const QByteArray& raw : out.split('\n')) {
+        const QString text = QString::fromUtf8(raw).trimmed();
+        if (!line.match(text).hasMatch()) continue;
+        QList<int> bits;
+        for (const QString& b : text.split(QLatin1Char(',')))
+            bits << b.toInt();
+        samples << bits;
+    }
+    return samples;
+}
+} // namespace
+
+class TstExportTools : public QObject {
+    Q_OBJECT
+private slots:
+    void csvReadByPython_data();
+    void csvReadByPython();
+    void vcdReadBySigrok_data();
+    void vcdReadBySigrok();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstExportTools::csvReadByPython_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QStringList>>("rows");
+    const std::vector<YtSample> yt{{102, 51, 0}, {255, 0, 20}, {0, 255, 1499}, {1, 1, 1520}};
+    QTest::newRow("Y-t, A und B") << YtCsv(yt, 3, 2, 51.0)
+                                  << QList<QStringList>{{"t_s", "A_V", "B_V"},
+                                                        {"0.000", "2.000", "1.000"},
+                                                        {"0.020", "5.000", "0.000"},
+                                                        {"1.499", "0.000", "5.000"}};
+    QTest::newRow("Y-t, A at 3.3 V")
+        << YtCsv(yt, 2, 0, 77.272727273)
+        << QList<QStringList>{{"t_s", "A_V"}, {"0.000", "1.320"}, {"0.020", "3.300"}};
+    QTest::newRow("Y-t, B") << YtCsv(yt, 1, 1, 51.0)
+                            << QList<QStringList>{{"t_s", "B_V"}, {"0.000", "1.000"}};
+    QTest::newRow("XY, negative") << XyCsv({{-120, 51}, {0, 0}}, 2, 51.0)
+                                  << QList<QStringList>{
+                                         {"X_V", "Y_V"}, {"-2.353", "1.000"}, {"0.000", "0.000"}};
+    QTest::newRow("bit, inputs 1 and 8")
+        << BitCsv({{129, 0}, {2, 40}}, 2)
+        << QList<QStringList>{{"t_s", "value", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"},
+                              {"0.000", "129", "1", "0", "0", "0", "0", "0", "0", "1"},
+                              {"0.040", "2", "0", "1", "0", "0", "0", "0", "0", "0"}};
+    QTest::newRow("nothing counted")
+        << BitCsv({{1, 0}}, 0)
+        << QList<QStringList>{{"t_s", "value", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"}};
+}
+
+void TstExportTools::csvReadByPython() {
+    QFETCH(QString, text);
+    QFETCH(QList<QStringList>, rows);
+    // RFC 4180: every line, the last one too, ends with CRLF.
+    QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+    QCOMPARE(text.count(QStringLiteral("\r\n")), rows.size());
+    const QString path = m_dir.filePath(QStringLiteral("test.csv"));
+    QVERIFY(writeFile(path, text));
+    QCOMPARE(readCsvWithPython(path), rows);
+}
+
+void TstExportTools::vcdReadBySigrok_data() {
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<int>("count");
+    QTest::newRow("traffic light, 20 ms") << 20 << 60;
+    QTest::newRow("slow run, 800 ms in 10 ms units") << 800 << 40;
+    QTest::newRow("24 h run in seconds") << 57600 << 25;
+}
+
+void TstExportTools::vcdReadBySigrok() {
+    QFETCH(int, intervalMs);
+    QFETCH(int, count);
+    // A recording with late ticks and every kind of change: a counter in the low bits, a slow
+    // square wave on input 8, input 5 never changing.
+    std::vector<BitSample> s;
+    for (int j = 0; j < count; ++j) {
+        const std::int32_t v = (j & 0x0F) | (((j / 7) & 1) << 7) | 0x10;
+        s.push_back({v, j * intervalMs + (j % 3) * intervalMs / 20});
+    }
+    const QString path = m_dir.filePath(QStringLiteral("ampel.vcd"));
+    QVERIFY(writeFile(path, BitVcd(s, count, intervalMs, QDateTime::currentDateTime())));
+    const QList<QList<int>> read = readVcdWithSigrok(path);
+    const int unit = VcdTimescaleMs(intervalMs);
+    const int lastTime = static_cast<int>(std::lround(double(s.back().t) / unit));
+    QCOMPARE(read.size(), lastTime + 1);
+    // Every time unit holds the sample taken last at or before it.
+    int j = 0;
+    for (int k = 0; k < read.size(); ++k) {
+        while (j + 1 < count && std::lround(double(s[j + 1].t) / unit) <= k)
+            ++j;
+        QList<int> expected;
+        for (int b = 0; b < 8; ++b)
+            expected << ((s[j].v >> b) & 1);
+        QVERIFY2(read[k] == expected, qPrintable(QStringLiteral("time unit %1").arg(k)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TstExportTools)
+#include "tst_export_tools.moc"
