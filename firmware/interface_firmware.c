@@ -24,7 +24,9 @@ ISR(USART_RX_vect) {
     }
 }
 
-static uint8_t byteWaiting(void) { return rxHead != rxTail; }
+static uint8_t byteWaiting(void) {
+    return rxHead != rxTail;
+}
 
 static uint8_t readByte(void) {
     const uint8_t byte = rxBuffer[rxTail];
@@ -73,7 +75,9 @@ static uint8_t readInputs(void) {
 
 /* The pulse-width output on D10 (OC1B) follows the Arduino core's analogWrite: 0 and 255 are
  * plain levels, anything between is 8-bit phase-correct PWM of timer 1 (duty value / 255). */
-static void pwmOff(void) { TCCR1A &= (uint8_t)~_BV(COM1B1); }
+static void pwmOff(void) {
+    TCCR1A &= (uint8_t)~_BV(COM1B1);
+}
 
 static void setPwm(uint8_t value) {
     if (value == 0 || value == 255) {
@@ -141,12 +145,10 @@ int main(void) {
                 writeByte(readInputs());
                 break;
             case BOX_CMD_DOUT:
-                if (waitForByte())
-                    setOutputs(readByte());
+                if (waitForByte()) setOutputs(readByte());
                 break;
             case BOX_CMD_AOUT:
-                if (waitForByte())
-                    setPwm(readByte());
+                if (waitForByte()) setPwm(readByte());
                 break;
             default:
                 break; /* unknown bytes get no reply */

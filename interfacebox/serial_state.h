@@ -5,9 +5,9 @@ namespace interfacebox {
 
 struct SerialState {
     bool connected = false;
-    int handle = 0;     // descriptor, 0 = none, -1 after a failed open
-    int linkHandle = 0; // descriptor once the open succeeded
-    int openErrno = 0;  // errno of the last failed open, 0 after a successful one
+    int handle = 0;        // descriptor, 0 = none, -1 after a failed open
+    int linkHandle = 0;    // descriptor once the open succeeded
+    int openErrno = 0;     // errno of the last failed open, 0 after a successful one
     bool lineLost = false; // the port hung up or failed since it was opened (unplugged adapter)
 };
 

@@ -11,21 +11,21 @@
 namespace provisioning {
 
 enum class UploadOutcome {
-    Verified,          // written, read back equal, "Übertragung beendet. ..." shown
-    ImageDamaged,      // the HEX table was refused before anything was sent
-    PortError,         // "Schnittstellen-Fehler!"
-    NoSync,            // "Synchronisation gescheitert. Abbruch."
-    WrongSignature,    // "Falsche Hardware."
-    ProgModeRefused,   // "Programmier-Modus-Fehler."
-    TransferFailed,    // a load-address or program-page reply was not 0x14 0x10
-    VerifyFailed,      // the read-back differed or was incomplete
+    Verified,        // written, read back equal, "Übertragung beendet. ..." shown
+    ImageDamaged,    // the HEX table was refused before anything was sent
+    PortError,       // "Schnittstellen-Fehler!"
+    NoSync,          // "Synchronisation gescheitert. Abbruch."
+    WrongSignature,  // "Falsche Hardware."
+    ProgModeRefused, // "Programmier-Modus-Fehler."
+    TransferFailed,  // a load-address or program-page reply was not 0x14 0x10
+    VerifyFailed,    // the read-back differed or was incomplete
 };
 
 struct UploadResult {
     UploadOutcome outcome = UploadOutcome::PortError;
-    int pages = 0;          // pages the image spans
-    int pagesWritten = 0;   // pages confirmed by the bootloader
-    int syncAttempts = 0;   // synchronisation attempts used
+    int pages = 0;        // pages the image spans
+    int pagesWritten = 0; // pages confirmed by the bootloader
+    int syncAttempts = 0; // synchronisation attempts used
     // Why it failed, in German: the step ("Synchronisation", "Signatur", "Seite 3 schreiben",
     // "Seite 3 zurücklesen", ...) and what came instead of the expected reply. Empty after a
     // verified upload. The window keeps its own texts; the command line prints this one.

@@ -14,15 +14,18 @@ public:
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
             // Let this paint finish, then report and quit.
-            QMetaObject::invokeMethod(qApp, [] {
-                const char* t0 = std::getenv("TESSARO_T0_NS");
-                const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count();
-                const double ms = t0 ? (now - std::atoll(t0)) / 1e6 : -1.0;
-                std::printf("%.1f\n", ms);
-                qApp->quit();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    const char* t0 = std::getenv("TESSARO_T0_NS");
+                    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count();
+                    const double ms = t0 ? (now - std::atoll(t0)) / 1e6 : -1.0;
+                    std::printf("%.1f\n", ms);
+                    qApp->quit();
+                },
+                Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }

@@ -40,18 +40,18 @@ int main(int argc, char** argv) {
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     interfacebox::CloseSerialPort();
-    if (ms.empty())
-        return 1;
+    if (ms.empty()) return 1;
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms[std::min(ms.size() - 1, std::size_t(q * ms.size()))]; };
     const double byteMs = 10.0 / 9600.0 * 1000.0;
     const double floorMs = 5.0 + 5.0 + 2 * byteMs;
     std::printf("ReadAnalogInput round trip, %zu reads against tessaro-virtual-box:\n", ms.size());
-    std::printf("  median %.2f ms, p95 %.2f ms, min %.2f ms, max %.2f ms, failures %d\n",
-                at(0.5), at(0.95), ms.front(), ms.back(), failures);
-    std::printf("  protocol floor, pauses and bytes added up: %.2f ms (5 ms program pause + 5 ms box pause"
-                " + 2 bytes at 9600 baud, 2 x %.2f ms)\n",
-                floorMs, byteMs);
+    std::printf("  median %.2f ms, p95 %.2f ms, min %.2f ms, max %.2f ms, failures %d\n", at(0.5),
+                at(0.95), ms.front(), ms.back(), failures);
+    std::printf(
+        "  protocol floor, pauses and bytes added up: %.2f ms (5 ms program pause + 5 ms box pause"
+        " + 2 bytes at 9600 baud, 2 x %.2f ms)\n",
+        floorMs, byteMs);
     std::printf("  the program's pause runs while the command byte travels and the box waits, so"
                 " the line's own minimum is %.2f ms (box pause + 2 bytes); the box's 10 ms loop"
                 " wait adds 0..10 ms\n",

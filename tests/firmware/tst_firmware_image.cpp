@@ -39,8 +39,7 @@ private slots:
             QCOMPARE(address, next);
             const int count = std::uint8_t(bytes[0]);
             QVERIFY(count > 0 && count <= 16);
-            if (i + 2 < lines.size())
-                QCOMPARE(count, 16); // only the last data record may be short
+            if (i + 2 < lines.size()) QCOMPARE(count, 16); // only the last data record may be short
             next += count;
         }
         QVERIFY(next > 256);
@@ -55,8 +54,7 @@ private slots:
         QStringList fileLines;
         while (!file.atEnd()) {
             const QString line = QString::fromLatin1(file.readLine()).trimmed();
-            if (!line.isEmpty())
-                fileLines << line;
+            if (!line.isEmpty()) fileLines << line;
         }
         const auto& lines = firmware::FirmwareHexLines();
         QCOMPARE(fileLines.size(), qsizetype(lines.size()));

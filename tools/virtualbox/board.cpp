@@ -46,8 +46,7 @@ constexpr InputPin kInputs[8] = {{'D', 2}, {'D', 3}, {'D', 4}, {'D', 5},
                                  {'D', 6}, {'D', 7}, {'B', 0}, {'B', 1}};
 
 void quietLogger(avr_t* avr, const int level, const char* format, va_list args) {
-    if (level > LOG_ERROR || (avr && level > avr->log))
-        return;
+    if (level > LOG_ERROR || (avr && level > avr->log)) return;
     std::fputs("simavr: ", stderr);
     std::vfprintf(stderr, format, args);
 }
@@ -55,7 +54,9 @@ void quietLogger(avr_t* avr, const int level, const char* format, va_list args) 
 // The board paces itself; simavr's own sleeping would only put it behind the wall clock.
 void noSleep(avr_t*, avr_cycle_count_t) {}
 
-int watchdogPrescaler(std::uint8_t wdtcsr) { return (wdtcsr & 0x07) | ((wdtcsr >> 2) & 0x08); }
+int watchdogPrescaler(std::uint8_t wdtcsr) {
+    return (wdtcsr & 0x07) | ((wdtcsr >> 2) & 0x08);
+}
 
 // simavr calls the core's reset hook, without a parameter, on every reset (the watchdog's
 // included); one board a process, so a static flag carries the news to the run loop.
@@ -63,8 +64,7 @@ void (*g_coreReset)(avr_t*) = nullptr;
 bool g_resetSeen = false;
 void resetHook(avr_t* avr) {
     g_resetSeen = true;
-    if (g_coreReset)
-        g_coreReset(avr);
+    if (g_coreReset) g_coreReset(avr);
 }
 } // namespace
 
@@ -105,8 +105,7 @@ struct Board::Impl {
     std::uint64_t byteCycles() const { return 10ull * cyclesPerBit(); } // start, 8 data, stop
 
     bool garbled() const {
-        if (hostBaud <= 0)
-            return false;
+        if (hostBaud <= 0) return false;
         const double chip = static_cast<double>(Board::kFrequency) / cyclesPerBit();
         return std::fabs(chip - hostBaud) > 0.045 * hostBaud;
     }
@@ -122,8 +121,7 @@ struct Board::Impl {
         uart_fifo_t& fifo = uart->input;
         const unsigned mask = uart_fifo_fifo_size - 1;
         const unsigned held = (fifo.write - fifo.read) & mask;
-        if (held >= 3)
-            fifo.write = (fifo.write - 1) & mask;
+        if (held >= 3) fifo.write = (fifo.write - 1) & mask;
         avr_raise_irq(uartIn, garbled() ? 0x00 : value);
     }
 
@@ -146,8 +144,7 @@ struct Board::Impl {
     }
 
     void armWire() {
-        if (wireArmed || wire.empty())
-            return;
+        if (wireArmed || wire.empty()) return;
         const std::uint64_t now = total();
         const std::uint64_t delay = wireFree > now ? wireFree - now : 1;
         avr_cycle_timer_register(avr, delay, wireTick, this);
@@ -158,15 +155,13 @@ struct Board::Impl {
         auto* self = static_cast<Impl*>(param);
         const std::uint8_t byte = self->garbled() ? 0x00 : static_cast<std::uint8_t>(value);
         std::uint64_t due = self->total() + self->byteCycles();
-        if (!self->tx.empty())
-            due = std::max(due, self->tx.back().due + self->byteCycles());
+        if (!self->tx.empty()) due = std::max(due, self->tx.back().due + self->byteCycles());
         self->tx.push_back({byte, due});
     }
 
     // simavr 1.6 re-arms the watchdog only when it is switched on or off, so a change of the
     // prescaler alone (optiboot's 1 s -> 16 ms before it leaves) would keep the old period.
-    static void watchdogWriteHook(avr_t* avr, avr_io_addr_t addr, std::uint8_t value,
-                                  void* param) {
+    static void watchdogWriteHook(avr_t* avr, avr_io_addr_t addr, std::uint8_t value, void* param) {
         auto* self = static_cast<Impl*>(param);
         const std::uint8_t before = avr->data[kWdtcsr];
         self->watchdogWrite(avr, addr, value, self->watchdogParam);
@@ -183,11 +178,9 @@ struct Board::Impl {
         for (char port : {'D', 'B'}) {
             unsigned mask = 0, value = 0;
             for (int i = 0; i < 8; ++i) {
-                if (kInputs[i].port != port || pins[i] == PinLevel::Open)
-                    continue;
+                if (kInputs[i].port != port || pins[i] == PinLevel::Open) continue;
                 mask |= 1u << kInputs[i].bit;
-                if (pins[i] == PinLevel::High)
-                    value |= 1u << kInputs[i].bit;
+                if (pins[i] == PinLevel::High) value |= 1u << kInputs[i].bit;
             }
             avr_ioport_external_t external{};
             external.name = static_cast<unsigned char>(port);
@@ -231,8 +224,7 @@ struct Board::Impl {
         avr_ioctl(avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
         flags &= ~static_cast<std::uint32_t>(AVR_UART_FLAG_POLL_SLEEP | AVR_UART_FLAG_STDIO);
         avr_ioctl(avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
-        if (external)
-            avr->data[kMcusr] |= kExtrf;
+        if (external) avr->data[kMcusr] |= kExtrf;
         applyPins();
         applyAnalog();
         wireArmed = false; // the reset dropped every cycle timer
@@ -245,8 +237,7 @@ struct Board::Impl {
 Board::Board() : d(std::make_unique<Impl>()) {}
 
 Board::~Board() {
-    if (d->avr)
-        avr_terminate(d->avr);
+    if (d->avr) avr_terminate(d->avr);
 }
 
 bool Board::start(const std::vector<std::uint8_t>& flash, std::uint32_t resetPc,
@@ -333,18 +324,18 @@ void Board::runUntil(std::uint64_t cycle) {
     }
 }
 
-std::uint64_t Board::cycles() const { return d->total(); }
+std::uint64_t Board::cycles() const {
+    return d->total();
+}
 
 void Board::setAnalogInput(int channel, double volts) {
-    if (channel < 0 || channel > 1)
-        return;
+    if (channel < 0 || channel > 1) return;
     d->volts[channel] = std::clamp(volts, 0.0, 5.0);
     d->applyAnalog();
 }
 
 void Board::setInputPin(int index, PinLevel level) {
-    if (index < 0 || index > 7)
-        return;
+    if (index < 0 || index > 7) return;
     d->pins[index] = level;
     d->applyPins();
 }
@@ -359,8 +350,7 @@ std::uint8_t Board::outputs() const {
 int Board::pwm() const {
     const std::uint8_t* data = d->avr->data;
     constexpr std::uint8_t d10 = 1 << 2;
-    if (!(data[kDdrB] & d10))
-        return 0;
+    if (!(data[kDdrB] & d10)) return 0;
     const int wgm = (data[kTccr1A] & 0x03) | ((data[kTccr1B] >> 1) & 0x0C);
     const bool clocked = (data[kTccr1B] & 0x07) != 0;
     if ((data[kTccr1A] & kCom1B1) && clocked && (wgm == 1 || wgm == 5))
@@ -370,12 +360,10 @@ int Board::pwm() const {
 
 int Board::pinLevel(const std::string& unoName) const {
     // Uno pin -> ATmega328P port: D0..D7 = PD0..PD7, D8..D13 = PB0..PB5, A0..A5 = PC0..PC5.
-    if (unoName.size() < 2 || (unoName[0] != 'D' && unoName[0] != 'A'))
-        return -1;
+    if (unoName.size() < 2 || (unoName[0] != 'D' && unoName[0] != 'A')) return -1;
     int number = 0;
     for (std::size_t i = 1; i < unoName.size(); ++i) {
-        if (unoName[i] < '0' || unoName[i] > '9')
-            return -1;
+        if (unoName[i] < '0' || unoName[i] > '9') return -1;
         number = number * 10 + (unoName[i] - '0');
     }
     std::uint16_t pin = 0;
@@ -399,14 +387,18 @@ int Board::pinLevel(const std::string& unoName) const {
     return (data[pin] & mask) ? 1 : 0;
 }
 
-void Board::setHostBaud(int baud) { d->hostBaud = baud; }
+void Board::setHostBaud(int baud) {
+    d->hostBaud = baud;
+}
 
 void Board::hostSend(const std::uint8_t* data, std::size_t count) {
     d->wire.insert(d->wire.end(), data, data + count);
     d->armWire();
 }
 
-void Board::dropPendingHostBytes() { d->wire.clear(); }
+void Board::dropPendingHostBytes() {
+    d->wire.clear();
+}
 
 std::vector<std::uint8_t> Board::takeBytesForHost() {
     std::vector<std::uint8_t> out;
@@ -422,6 +414,8 @@ bool Board::crashed() const {
     return d->avr->state != cpu_Running && d->avr->state != cpu_Sleeping;
 }
 
-int Board::resetCount() const { return d->resets; }
+int Board::resetCount() const {
+    return d->resets;
+}
 
 } // namespace virtualbox

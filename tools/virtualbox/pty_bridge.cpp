@@ -13,8 +13,7 @@
 namespace virtualbox {
 
 PtyBridge::~PtyBridge() {
-    if (m_master >= 0)
-        ::close(m_master);
+    if (m_master >= 0) ::close(m_master);
 }
 
 bool PtyBridge::open(std::string& error) {
@@ -33,15 +32,13 @@ bool PtyBridge::open(std::string& error) {
     ::fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     m_name = name;
-    if (m_name.rfind("/dev/", 0) == 0)
-        m_name = m_name.substr(5);
+    if (m_name.rfind("/dev/", 0) == 0) m_name = m_name.substr(5);
     return true;
 }
 
 bool PtyBridge::clientPresent() const {
     pollfd p{m_master, 0, 0};
-    if (::poll(&p, 1, 0) < 0)
-        return false;
+    if (::poll(&p, 1, 0) < 0) return false;
     return !(p.revents & POLLHUP);
 }
 
@@ -50,16 +47,26 @@ int PtyBridge::clientBaud() const {
     if (::tcgetattr(m_master, &tio) != 0) // on Linux a master reports its slave's settings
         return 0;
     switch (cfgetospeed(&tio)) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    default: return 0;
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    default:
+        return 0;
     }
 }
 
@@ -68,26 +75,21 @@ std::vector<std::uint8_t> PtyBridge::readAvailable() {
     std::uint8_t buffer[256];
     for (;;) {
         pollfd p{m_master, POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
-            break;
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
         const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         out.insert(out.end(), buffer, buffer + n);
     }
     return out;
 }
 
 void PtyBridge::write(const std::vector<std::uint8_t>& bytes) {
-    if (bytes.empty() || !clientPresent())
-        return;
+    if (bytes.empty() || !clientPresent()) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return; // terminal buffer full or gone: the line drops what it cannot carry
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return; // terminal buffer full or gone: the line drops what it cannot carry
         done += static_cast<std::size_t>(n);
     }
 }
