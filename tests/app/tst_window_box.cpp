@@ -155,10 +155,9 @@ void TstWindowBox::setUpButtonCancelledDoesNothing() {
     QVERIFY(!form->Button3Click());
     QCOMPARE(form->statusText(), before);
     QCOMPARE(form->dmemo->toPlainText(), QStringLiteral("Debugger Hex-Loader"));
-    // Proving that nothing follows later needs time to pass: a byte already written reaches
-    // the peer within one of its 20 ms polls, so two of them are enough.
-    QTest::qWait(40);
-    QVERIFY(peer.received().empty());
+    // Nothing went out: a byte sent now is the first the board sees.
+    QVERIFY(peer.sendAsProgram(0x00));
+    QTRY_COMPARE(peer.received(), std::vector<std::uint8_t>{0x00});
 }
 
 void TstWindowBox::setUpWithCtrlStaysOnTheStartPage() {

@@ -5,6 +5,7 @@
 #include "raw_pty.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <unistd.h>
 
 Stk500Peer::Stk500Peer(Script script) : m_script(script), m_flash(32768, 0xFF) {}
@@ -168,6 +169,14 @@ void Stk500Peer::handle(std::vector<std::uint8_t>& pending) {
             break;
         }
     }
+}
+
+bool Stk500Peer::sendAsProgram(std::uint8_t byte) const {
+    const int slave = ::open(("/dev/" + m_port).c_str(), O_WRONLY | O_NOCTTY);
+    if (slave < 0) return false;
+    const bool sent = ::write(slave, &byte, 1) == 1;
+    ::close(slave);
+    return sent;
 }
 
 std::vector<std::uint8_t> Stk500Peer::received() const {

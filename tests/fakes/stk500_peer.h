@@ -40,6 +40,11 @@ public:
     bool start();
     std::string portName() const { return m_port; }
 
+    // Writes one byte into the port as a program would. A test that must show nothing else
+    // went out sends 0x00 (no command) and waits until it is all the peer received: bytes
+    // reach the peer in order, so that wait ends as soon as the line is quiet.
+    bool sendAsProgram(std::uint8_t byte) const;
+
     // What the peer saw (thread-safe copies).
     std::vector<std::uint8_t> received() const;
     std::vector<std::uint16_t> loadAddresses() const;

@@ -9,8 +9,6 @@
 #include "recording_host.h"
 
 #include <QTest>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace provisioning;
 
@@ -210,12 +208,8 @@ private slots:
         QCOMPARE(host.log, std::vector<std::string>{text});
         QCOMPARE(r.reason, text);
         // Nothing went out: a byte sent now is the first the board sees (0x00 is no command).
-        const int slave = ::open(("/dev/" + peer.portName()).c_str(), O_WRONLY | O_NOCTTY);
-        QVERIFY(slave > 0);
-        const std::uint8_t marker = 0x00;
-        QCOMPARE(::write(slave, &marker, 1), ssize_t(1));
-        QTRY_COMPARE(peer.received(), std::vector<std::uint8_t>{marker});
-        ::close(slave);
+        QVERIFY(peer.sendAsProgram(0x00));
+        QTRY_COMPARE(peer.received(), std::vector<std::uint8_t>{0x00});
         QCOMPARE(interfacebox::SerialHandle(), 0);
     }
 
