@@ -1,8 +1,9 @@
 // The scripted box thread: reads the master side, records every byte, answers from its table.
 #include "fake_serial_box.h"
 
+#include "raw_pty.h"
+
 #include <cerrno>
-#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -87,16 +88,8 @@ void FakeSerialBox::clearReceived() {
 
 void FakeSerialBox::run() {
     while (!m_stop) {
-        pollfd p{m_master, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 10);
-        if (ready <= 0) continue;
-        if (!(p.revents & POLLIN)) {
-            // No slave open right now (hang-up): wait instead of spinning.
-            ::usleep(5000);
-            continue;
-        }
         std::uint8_t buffer[64];
-        const auto n = ::read(m_master, buffer, sizeof buffer);
+        const ssize_t n = ReadFromProgram(m_master, buffer, sizeof buffer, 10, 5000);
         for (ssize_t i = 0; i < n; ++i)
             handle(buffer[i]);
     }
