@@ -154,7 +154,7 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
 }
 
 RecordSession::RecordSession(const RecordOptions& options, std::FILE* out, std::FILE* err)
-    : m_options(options), m_out(out), m_err(err) {
+    : m_options(options), m_out(out) {
     std::function<void()> lost;
     if (!options.port.isEmpty()) lost = [this] { boxLost(); };
     m_host = std::make_unique<HeadlessHost>(err, std::move(lost));

@@ -64,7 +64,6 @@ private:
 
     RecordOptions m_options;
     std::FILE* m_out;
-    std::FILE* m_err;
     std::unique_ptr<HeadlessHost> m_host;
     std::unique_ptr<TimedRecorder> m_timed;
     std::unique_ptr<XyRecorder> m_xy;
