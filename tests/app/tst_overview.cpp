@@ -1,6 +1,7 @@
 // The main window and the overview page offscreen: toggles, slider, range switch, poll,
 // page-change rules.
 #include "fake_i2c_bus.h"
+#include "i2c_diagnosis.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
 
@@ -12,7 +13,10 @@ class TstOverview : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void startsOnOverviewWithDesignText();
+    void i2cBusOfAPiAtStart_data();
+    void i2cBusOfAPiAtStart();
     void togglesWriteOutputs();
     void pollFollowsOutputsWrittenElsewhere();
     void meterClickSwitchesRange();
@@ -34,6 +38,44 @@ void TstOverview::init() {
     form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TstOverview::cleanup() {
+    form.reset();
+    SetI2cDiagnosisRoot({});
+    SetI2cBus(nullptr);
+    i2cAddresses() = {};
+}
+
+void TstOverview::i2cBusOfAPiAtStart_data() {
+    QTest::addColumn<bool>("busThere");
+    QTest::addColumn<QString>("status"); // %1: the bus path
+    QTest::newRow("I2C switched off")
+        << false
+        << QStringLiteral(" Den I²C-Bus %1 gibt es nicht: I²C ist ausgeschaltet. Abhilfe: sudo "
+                          "raspi-config nonint do_i2c 0, danach neu starten.");
+    QTest::newRow("bus there")
+        << true
+        << QStringLiteral(" Version für simuliertes Quintor: Arduino, Pi Pico RP2040, DigiSpark");
+}
+
+void TstOverview::i2cBusOfAPiAtStart() {
+    QFETCH(bool, busThere);
+    QFETCH(QString, status);
+    form.reset();
+    QTemporaryDir root;
+    QVERIFY(QDir().mkpath(root.filePath("proc/device-tree")));
+    QFile model(root.filePath("proc/device-tree/model"));
+    QVERIFY(model.open(QIODevice::WriteOnly));
+    model.write(QByteArray("Raspberry Pi 3 Model B Rev 1.2\0", 31));
+    model.close();
+    SetI2cDiagnosisRoot(root.path().toStdString());
+    const QString bus = root.filePath("dev/i2c-1");
+    i2cAddresses().busPath = bus.toStdString();
+    if (busThere) SetI2cBus(std::make_unique<fakes::FakeI2cBus>(bus.toStdString()));
+
+    form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
+    QCOMPARE(form->statusText(), QString(status).replace("%1", bus));
 }
 
 void TstOverview::startsOnOverviewWithDesignText() {
