@@ -60,7 +60,20 @@ if [ "$(head -1 "$binfmt/qemu-$qemu_cpu")" != enabled ]; then
 fi
 
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$triplet.cmake" \
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
+common=(-G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}"
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+# The tests talk to a simulated Uno that must keep real time, which the emulated one cannot:
+# they get this machine's own tessaro-virtual-box (the same flags as a native build, so the
+# compiler cache usually has it).
+peer=()
+if [[ " $* " != *" -DTESSARO_TESTS=OFF "* ]]; then
+  host_dir=$build_dir/host-virtual-box
+  cmake -S . -B "$host_dir" "${common[@]}" -DTESSARO_TESTS=OFF >/dev/null
+  cmake --build "$host_dir" --target tessaro-virtual-box -j "$(nproc)"
+  peer=(-DTESSARO_TEST_VIRTUAL_BOX="$(realpath "$host_dir")/tools/virtualbox/tessaro-virtual-box")
+fi
+
+cmake -S . -B "$build_dir" "${common[@]}" \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$triplet.cmake" "${peer[@]}" "$@"
 cmake --build "$build_dir" -j "$(nproc)"

@@ -24,7 +24,8 @@ while (($#)); do
     ;;
   esac
 done
-options=(-DTESSARO_TESTS=OFF -DTESSARO_BENCH=OFF)
+# Linked with immediate binding, as Debian builds its own packages.
+options=(-DTESSARO_TESTS=OFF -DTESSARO_BENCH=OFF "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro,-z,now")
 if [ "$arch" = "$native" ]; then
   build_dir=build-package
   scripts/setup.sh "$build_dir" "${options[@]}" >&2
