@@ -155,7 +155,12 @@ void TabRows::paintEvent(QPaintEvent*) {
     if (m_current < 0) return;
     QStyleOptionTab option;
     initTabOption(&option, m_current, rects);
+    // The style joins a chosen tab to its page by drawing it a little lower; in an upper row
+    // that would cover the row below.
+    const QRect& chosen = rects[static_cast<std::size_t>(m_current)];
+    if (chosen.bottom() + 1 < heightForWidth(width())) painter.setClipRect(chosen);
     style()->drawControl(QStyle::CE_TabBarTab, &option, &painter, this);
+    painter.setClipping(false);
     // The chosen tab need not touch its page, so the style's look alone does not tell it
     // apart: a bar in the selection colour along its foot marks it in every row.
     painter.fillRect(chosenMark(rects[static_cast<std::size_t>(m_current)]),

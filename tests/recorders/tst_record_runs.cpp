@@ -90,8 +90,9 @@ void TstRecordRuns::xyStopsAfterItsPoints() {
     const QRegularExpression row(QStringLiteral("^-?\\d+,\\d\\d\\t\\d+,\\d\\d$"));
     for (const QString& r : rows)
         QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
-    // The last count comes before the end, however soon after the one before.
-    QVERIFY2(status.endsWith(QStringLiteral(" Verbleibende XY-Messpunkte: 8190\n"
+    // The last count the recorder gave (the third point ends the recording before it counts
+    // down) comes before the end, however soon after the one before.
+    QVERIFY2(status.endsWith(QStringLiteral(" Verbleibende XY-Messpunkte: 8191\n"
                                             " XY-Schreiber beendet\n")),
              qPrintable(status));
 }

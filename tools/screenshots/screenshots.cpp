@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     bits->ddOverlay->click(QPoint(MapX(frame, 0.44), MapY(frame, 4)), true);
     settle();
     ok &= save(window.grab(), dir, QStringLiteral("bit-cursors"));
+    window.PageControl1->setCurrentIndex(5);
     ProgramPage* program = window.programPage;
     for (int b = 0; b < program->PageControl2->count(); ++b) {
         program->PageControl2->setCurrentIndex(b);
