@@ -3,6 +3,7 @@
 #include "i2c_diagnosis.h"
 #include "i2c_bus.h"
 #include "interfacebox.h"
+#include "system_roots.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,20 +19,11 @@
 
 namespace interfacebox {
 namespace {
-std::string root;
-
-std::string rooted(const std::string& path) {
-    return root + path;
-}
-
 bool onRaspberryPi() {
     // The device tree names the board; the kernel of a PC has none.
-    for (const char* model : {"/proc/device-tree/model", "/sys/firmware/devicetree/base/model"}) {
-        std::ifstream file(rooted(model));
-        std::string text;
-        if (std::getline(file, text, '\0') && text.rfind("Raspberry Pi", 0) == 0) return true;
-    }
-    return false;
+    std::ifstream file(systemRoots().proc + "device-tree/model");
+    std::string text;
+    return std::getline(file, text, '\0') && text.rfind("Raspberry Pi", 0) == 0;
 }
 
 std::string userName() {
@@ -47,7 +39,7 @@ struct GroupEntry {
 
 std::vector<GroupEntry> readGroups() {
     std::vector<GroupEntry> groups;
-    std::ifstream file(rooted("/etc/group"));
+    std::ifstream file(systemRoots().etc + "group");
     for (std::string line; std::getline(file, line);) {
         std::vector<std::string> fields;
         std::stringstream fieldStream(line);
@@ -73,7 +65,8 @@ bool processHasGroup(gid_t gid) {
     if (count <= 0) return false;
     std::vector<gid_t> ids(static_cast<std::size_t>(count));
     const int n = ::getgroups(count, ids.data());
-    return std::find(ids.begin(), ids.begin() + std::max(n, 0), gid) != ids.begin() + std::max(n, 0);
+    return std::find(ids.begin(), ids.begin() + std::max(n, 0), gid) !=
+           ids.begin() + std::max(n, 0);
 }
 
 std::string permissionText(const std::string& busPath) {
@@ -144,7 +137,7 @@ std::string missingText(const std::string& busPath, bool pi) {
     const std::string name = std::filesystem::path(busPath).filename().string();
     std::error_code ec;
     if (name.rfind("i2c-", 0) == 0 &&
-        std::filesystem::exists(rooted("/sys/class/i2c-adapter/" + name), ec))
+        std::filesystem::exists(systemRoots().sysClassI2cAdapter + name, ec))
         return "Den I²C-Bus " + name + " gibt es, aber nicht " + busPath +
                ": das Kernelmodul i2c-dev ist nicht geladen. Abhilfe: sudo modprobe i2c-dev" +
                (pi ? " (dauerhaft: sudo raspi-config nonint do_i2c 0)."
@@ -155,12 +148,6 @@ std::string missingText(const std::string& busPath, bool pi) {
     return "Den I²C-Bus " + busPath + " gibt es nicht." + otherBusHint(busPath);
 }
 } // namespace
-
-void SetI2cDiagnosisRoot(const std::string& newRoot) {
-    root = newRoot;
-    while (!root.empty() && root.back() == '/')
-        root.pop_back();
-}
 
 bool I2cBusExpected() {
     return i2cAddresses().busPathFromSettings || onRaspberryPi();

@@ -29,12 +29,9 @@ bool I2cBusExpected();
 
 // Why the configured bus is not open, with what helps; empty while it is open. From the errno
 // of the failed open: missing (I2C switched off, or the i2c-dev module not loaded), no
-// permission (the device's group and the command that grants it), not an I2C adapter.
+// permission (the device's group and the command that grants it), not an I2C adapter. Reads
+// the machine through SystemRoots.
 std::string I2cBusProblemText();
 std::string I2cBusFailureText(const std::string& busPath, int err);
-
-// Test hook: the directory that stands for "/" when /sys, /proc and /etc are read; empty
-// restores the real root.
-void SetI2cDiagnosisRoot(const std::string& root);
 
 } // namespace interfacebox

@@ -36,15 +36,10 @@ if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   "${sudo_cmd[@]}" dpkg --add-architecture "$arch"
   "${sudo_cmd[@]}" apt-get update -qq
 fi
-packages=(
-  "crossbuild-essential-$arch" qemu-user-static
-  "qt6-base-dev:$arch" "qt6-svg-dev:$arch" "libgl-dev:$arch" "qt6-qpa-plugins:$arch"
-  "libsimavr-dev:$arch" "libelf-dev:$arch" "qt6-wayland:$arch"
-)
-scripts/install_packages.sh "${packages[@]}"
-
-# The kernel runs the target's programs through qemu once its binfmt entry is registered.
-# Containers often start without binfmt_misc mounted and without systemd-binfmt.
+# The kernel runs the target's programs through qemu once its binfmt entry is registered
+# (before the target's packages, whose scripts may run their programs). Containers often
+# start without binfmt_misc mounted and without systemd-binfmt.
+scripts/install_packages.sh qemu-user-static
 binfmt=/proc/sys/fs/binfmt_misc
 if [ ! -e "$binfmt/qemu-$qemu_cpu" ]; then
   if [ ! -e "$binfmt/register" ]; then
@@ -58,6 +53,13 @@ if [ "$(head -1 "$binfmt/qemu-$qemu_cpu")" != enabled ]; then
   echo "qemu-$qemu_cpu is registered in $binfmt but disabled." >&2
   exit 1
 fi
+
+packages=(
+  "crossbuild-essential-$arch"
+  "qt6-base-dev:$arch" "qt6-svg-dev:$arch" "libgl-dev:$arch" "qt6-qpa-plugins:$arch"
+  "libsimavr-dev:$arch" "libelf-dev:$arch" "qt6-wayland:$arch"
+)
+scripts/install_packages.sh "${packages[@]}"
 
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 common=(-G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}"

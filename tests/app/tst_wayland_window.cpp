@@ -74,10 +74,11 @@ void TstWaylandWindow::initTestCase() {
     m_weston.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_weston.setStandardOutputFile(QProcess::nullDevice());
     // The pixman renderer draws into memory; the debug protocol lets screenshots be taken.
-    m_weston.start(weston, {QStringLiteral("--backend=headless-backend.so"),
-                            QStringLiteral("--use-pixman"), QStringLiteral("--debug"),
-                            QStringLiteral("--socket=tessaro-test"), QStringLiteral("--idle-time=0"),
-                            QStringLiteral("--width=800"), QStringLiteral("--height=600")});
+    m_weston.start(weston,
+                   {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
+                    QStringLiteral("--debug"), QStringLiteral("--socket=tessaro-test"),
+                    QStringLiteral("--idle-time=0"), QStringLiteral("--width=800"),
+                    QStringLiteral("--height=600")});
     QVERIFY2(m_weston.waitForStarted(), qPrintable(m_weston.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_runtime.filePath(QStringLiteral("tessaro-test"))),
                              30000);

@@ -1,8 +1,9 @@
-// The I2C bus as a teacher meets it: why a bus does not open (over fake /dev, /sys, /proc and
-// /etc trees and the real Linux bus), whether that deserves a word, and which configured
+// The I2C bus as a teacher meets it: why a bus does not open (over a fake machine's /dev, /sys,
+// /proc and /etc and the real Linux bus), whether that deserves a word, and which configured
 // chips answer (against the fake bus).
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"
+#include "fake_system_tree.h"
 #include "i2c_bus.h"
 #include "i2c_diagnosis.h"
 #include "interfacebox.h"
@@ -54,24 +55,20 @@ private slots:
     void probeWithoutBus();
 
 private:
-    QString path(const QString& relative) const { return m_root->filePath(relative); }
+    QString path(const QString& relative) const { return m_tree->path(relative); }
     void writeFile(const QString& relative, const QByteArray& content);
     void makeTree(const QStringList& entries);
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<FakeSystemTree> m_tree;
 };
 
 void TstI2cDiagnosis::init() {
     fakes::ResetDeviceLayer();
-    m_root = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_root->isValid());
-    QVERIFY(QDir().mkpath(path("dev")));
-    SetI2cDiagnosisRoot(m_root->path().toStdString());
+    m_tree = std::make_unique<FakeSystemTree>();
 }
 
 void TstI2cDiagnosis::cleanup() {
-    SetI2cDiagnosisRoot({});
     fakes::ResetDeviceLayer();
-    m_root.reset();
+    m_tree.reset();
 }
 
 void TstI2cDiagnosis::writeFile(const QString& relative, const QByteArray& content) {
@@ -181,9 +178,9 @@ void TstI2cDiagnosis::failureTexts_data() {
         << EACCES
         << QStringLiteral("Keine Berechtigung für %1: der Benutzer %2 ist erst seit der letzten "
                           "Anmeldung in der Gruppe i2c. Abhilfe: ab- und wieder anmelden.");
-    QTest::newRow("another failure") << QStringList{"pi"} << EIO
-                                     << "%1 lässt sich nicht öffnen: " +
-                                            QString::fromLocal8Bit(std::strerror(EIO)) + ".";
+    QTest::newRow("another failure")
+        << QStringList{"pi"} << EIO
+        << "%1 lässt sich nicht öffnen: " + QString::fromLocal8Bit(std::strerror(EIO)) + ".";
 }
 
 void TstI2cDiagnosis::failureTexts() {
@@ -211,7 +208,7 @@ void TstI2cDiagnosis::expected() {
     QFETCH(QString, model);
     QFETCH(bool, fromSettings);
     QFETCH(bool, expected);
-    if (!model.isEmpty()) writeFile("sys/firmware/devicetree/base/model", model.toUtf8() + '\0');
+    if (!model.isEmpty()) writeFile("proc/device-tree/model", model.toUtf8() + '\0');
     i2cAddresses().busPathFromSettings = fromSettings;
     QCOMPARE(I2cBusExpected(), expected);
 }
@@ -221,7 +218,7 @@ void TstI2cDiagnosis::settingsNameTheBusWithoutOpeningIt() {
     fakes::FakeI2cBus* bus = owned.get();
     SetI2cBus(std::move(owned));
     const QString startDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_root->path()));
+    QVERIFY(QDir::setCurrent(m_tree->path()));
     writeFile("tessaro.ini", "[Hard]\ni2cBUS=/dev/i2c-0\n");
     ReadHardwareSettings();
     QDir::setCurrent(startDir);
@@ -284,7 +281,7 @@ void TstI2cDiagnosis::probeChips() {
             bus->attach<fakes::Pcf8574Model>(static_cast<std::uint8_t>(address));
     }
     const QString startDir = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_root->path()));
+    QVERIFY(QDir::setCurrent(m_tree->path()));
     writeFile("tessaro.ini", "[Hard]\n" + ini.toUtf8() + '\n');
     ReadHardwareSettings();
     QDir::setCurrent(startDir);
