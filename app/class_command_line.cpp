@@ -1,6 +1,7 @@
 // "--publish": a station without a window. The broker's messages go to standard error as
 // status texts; a broker that cannot be reached leaves the measuring alone.
 #include "class_command_line.h"
+#include "bit_recorder.h"
 #include "class_view.h"
 #include "command_line.h"
 #include "credentials.h"
@@ -12,14 +13,13 @@
 #include "station_publisher.h"
 #include "station_readings.h"
 #include "stop_signals.h"
-#include "bit_recorder.h"
 #include "xy_recorder.h"
 #include "yt_recorder.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QProcessEnvironment>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -50,7 +50,8 @@ int publishAlone(const std::vector<char*>& args, StationReadings& readings) {
             args[i + 1][0] != '\0')
             port = QString::fromLocal8Bit(args[++i]);
         else
-            return badCall(QStringLiteral("Unbekannte Angabe: %1").arg(QString::fromLocal8Bit(args[i])));
+            return badCall(
+                QStringLiteral("Unbekannte Angabe: %1").arg(QString::fromLocal8Bit(args[i])));
     }
     interfacebox::LoadHardwareSettings();
     if (!port.isEmpty()) {
@@ -58,7 +59,8 @@ int publishAlone(const std::vector<char*>& args, StationReadings& readings) {
         const auto result = interfacebox::ConnectBox(name, interfacebox::serialSettings());
         printStatus(QString::fromStdString(result.status));
         if (!result.opened)
-            printStatus(QString::fromStdString(interfacebox::PortOpenFailureText(name, result.openErrno)));
+            printStatus(
+                QString::fromStdString(interfacebox::PortOpenFailureText(name, result.openErrno)));
         if (!result.answered) {
             interfacebox::ShutdownHardware();
             return 1;
@@ -66,7 +68,8 @@ int publishAlone(const std::vector<char*>& args, StationReadings& readings) {
     }
     bool lost = false;
     readings.boxLost = [&lost] {
-        if (!std::exchange(lost, true)) printStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+        if (!std::exchange(lost, true))
+            printStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
     };
     int code = 0;
     const StopSignals stop([&code](int signo) {
@@ -130,8 +133,9 @@ std::optional<int> RunPublishingCommandLine(int argc, char** argv) {
     StationPublisher station;
     station.readLive = [&readings] { return readings.read(51.0); };
     QObject::connect(&station, &StationPublisher::statusChanged, &station, &printStatus);
-    station.start(*address, *credentials,
-                  QProcessEnvironment::systemEnvironment().value(QStringLiteral("TESSARO_MQTT_CAFILE")));
+    station.start(
+        *address, *credentials,
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("TESSARO_MQTT_CAFILE")));
 
     const std::string mode = rest.size() > 1 ? rest[1] : "";
     // A recording or a program waits a moment for the broker, so that its first samples

@@ -8,11 +8,21 @@
 #include "station_publisher.h"
 
 #include <QInputDialog>
-#include <QMenuBar>
 #include <QProcessEnvironment>
+#include <QToolButton>
 
+// The menu sits behind a small button at the right end of the status bar: a menu bar would
+// take height from the pages, whose layout is fixed.
 void TForm1::buildClassMenu() {
-    MenuKlasse = menuBar()->addMenu(QStringLiteral("K&lasse"));
+    MenuKlasse = new QMenu(QStringLiteral("K&lasse"), this);
+    auto* button = new QToolButton;
+    button->setText(QStringLiteral("K&lasse"));
+    button->setToolTip(QStringLiteral("Messwerte an die Klasse senden, Klassenansicht öffnen"));
+    button->setMenu(MenuKlasse);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    button->setFixedHeight(18);
+    StatusBar1->addPermanentWidget(button);
     MenuKlasse->addAction(QStringLiteral("Messwerte an die Klasse &senden ..."), this,
                           [this] { PublishSettingsClick(); });
     MenuKlasse->addAction(QStringLiteral("Klassen&ansicht öffnen ..."), this,
@@ -45,20 +55,19 @@ void TForm1::resumePublishing() {
     const PublishSettings saved = PublishSettings::load(*settings);
     QString error;
     if (!saved.enabled) return;
-    if (const auto address = saved.address(error))
-        startPublishing(*address);
+    if (const auto address = saved.address(error)) startPublishing(*address);
 }
 
 bool TForm1::startPublishing(const BrokerUrl& address) {
     QString error;
     const auto credentials = LoadCredentials(QProcessEnvironment::systemEnvironment(), error);
     if (!credentials) {
-        showError(error);
+        reportError(error);
         return false;
     }
-    station->start(address, *credentials,
-                   QProcessEnvironment::systemEnvironment().value(
-                       QStringLiteral("TESSARO_MQTT_CAFILE")));
+    station->start(
+        address, *credentials,
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("TESSARO_MQTT_CAFILE")));
     return true;
 }
 
@@ -86,10 +95,10 @@ void TForm1::ClassViewClick() {
     QString suggestion = saved.broker;
     if (!saved.className.isEmpty()) suggestion += QLatin1Char('/') + saved.className;
     bool ok = false;
-    const QString text = QInputDialog::getText(
-        this, QStringLiteral("Klassenansicht"),
-        QStringLiteral("Broker und Klasse (mqtt://RECHNER[:PORT]/KLASSE):"), QLineEdit::Normal,
-        suggestion, &ok);
+    const QString text =
+        QInputDialog::getText(this, QStringLiteral("Klassenansicht"),
+                              QStringLiteral("Broker und Klasse (mqtt://RECHNER[:PORT]/KLASSE):"),
+                              QLineEdit::Normal, suggestion, &ok);
     if (!ok) return;
     QString error;
     const auto address = ParseBrokerUrl(text.trimmed(), false, error);
@@ -103,8 +112,8 @@ void TForm1::ClassViewClick() {
         showError(error);
         return;
     }
-    auto* view = new ClassView(*address, *credentials,
-                               env.value(QStringLiteral("TESSARO_MQTT_CAFILE")));
+    auto* view =
+        new ClassView(*address, *credentials, env.value(QStringLiteral("TESSARO_MQTT_CAFILE")));
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->show();
 }

@@ -78,10 +78,11 @@ const char* const kHelp =
     "  --port PORT           verbindet vor dem Start mit der Box an PORT\n"
     "  --delay P             Takt 0-7: 1, 10, 20, 50, 100, 200, 500, 1000 ms je Zeile (sonst 5)\n"
     "\n"
-    "Benutzer und Passwort des Brokers nie auf der Befehlszeile: TESSARO_MQTT_USER und\n"
-    "TESSARO_MQTT_PASSWORD oder die Datei ~/.config/tessaro/mqtt-zugang (user=..., password=...,\n"
-    "nur für den Besitzer lesbar; eine andere Datei nennt TESSARO_MQTT_CREDENTIALS);\n"
-    "TESSARO_MQTT_CAFILE nennt das CA-Zertifikat für mqtts://.\n"
+    "Benutzer und Passwort des Brokers nie auf der Befehlszeile, sondern in\n"
+    "TESSARO_MQTT_USER und TESSARO_MQTT_PASSWORD oder in der Datei\n"
+    "~/.config/tessaro/mqtt-zugang (user=..., password=..., nur für den Besitzer lesbar;\n"
+    "eine andere Datei nennt TESSARO_MQTT_CREDENTIALS). TESSARO_MQTT_CAFILE nennt das\n"
+    "CA-Zertifikat für mqtts://.\n"
     "\n"
     "PORT ist ein Gerätename ohne /dev/, z. B. ttyUSB0, ttyACM0 oder pts/5.\n"
     "Strg+C (SIGINT) oder SIGTERM beenden --record und --run sauber: was bis dahin\n"
@@ -152,10 +153,10 @@ int uploadFirmware(int argc, char** argv) {
     return code;
 }
 
-// A recording; SIGINT and SIGTERM end it with the table so far and the exit code 128 + signal,
-// as "--run" does.
 } // namespace
 
+// A recording; SIGINT and SIGTERM end it with the table so far and the exit code 128 + signal,
+// as "--run" does.
 int RecordFromCommandLine(int argc, char** argv,
                           const std::function<void(RecordSession&)>& prepare) {
     QStringList args;
@@ -182,8 +183,8 @@ namespace {
 // about a mistyped option, not about a missing display. Single-dash arguments belong to the
 // toolkit (-platform, -style, ...).
 std::optional<int> checkWindowArguments(int argc, char** argv) {
-    const char* const usage = "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n"
-                              "        tessaro --klasse mqtt://RECHNER[:PORT]/KLASSE\n";
+    const char* const usage = "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n";
+    const char* const classUsage = "Aufruf: tessaro --klasse mqtt://RECHNER[:PORT]/KLASSE\n";
     bool port = false;
     bool connect = false;
     for (int i = 1; i < argc; ++i) {
@@ -196,9 +197,9 @@ std::optional<int> checkWindowArguments(int argc, char** argv) {
         } else if (arg == "--connect") {
             connect = true;
         } else if (arg == "--klasse") {
-            if (i + 1 >= argc) return badCall("Wert fehlt: --klasse", usage);
+            if (i + 1 >= argc) return badCall("Wert fehlt: --klasse", classUsage);
             if (auto problem = CheckClassViewAddress(QString::fromLocal8Bit(argv[++i])))
-                return badCall(problem->toStdString(), usage);
+                return badCall(problem->toStdString(), classUsage);
         } else if (arg.rfind("--", 0) == 0) {
             return badCall("Unbekannte Option: " + arg, usage);
         }

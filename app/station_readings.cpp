@@ -38,5 +38,6 @@ LiveValues StationReadings::read(double countsPerVolt) {
     v.outputs = LastDigitalOutputs();
     v.analogOut = LastAnalogOutput();
     v.box = IsConnected();
+    if (calibrated) v.quantities = calibrated(m_a, m_b);
     return v;
 }

@@ -19,6 +19,9 @@ public:
     LiveValues read(double countsPerVolt);
     // Runs after a negative reading (the box stopped answering), as every reader must.
     std::function<void()> boxLost;
+    // The calibrated quantities of the set-up in use for raw A and B (name, unit, value);
+    // unset while no calibration is known.
+    std::function<QList<Quantity>(int aRaw, int bRaw)> calibrated;
 
     static constexpr qint64 kFreshMs = 250;
 

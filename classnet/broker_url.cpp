@@ -27,10 +27,10 @@ std::optional<QString> CheckTopicName(const QString& name, const QString& what) 
 
 QString BrokerUrl::text() const {
     const bool defaultPort = port == (tls ? 8883 : 1883);
-    QString host6 = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']')
-                                                    : host;
-    QString t = QStringLiteral("%1://%2").arg(tls ? QStringLiteral("mqtts") : QStringLiteral("mqtt"),
-                                              host6);
+    QString host6 =
+        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    QString t = QStringLiteral("%1://%2").arg(
+        tls ? QStringLiteral("mqtts") : QStringLiteral("mqtt"), host6);
     if (!defaultPort) t += QLatin1Char(':') + QString::number(port);
     t += QLatin1Char('/') + className;
     if (!station.isEmpty()) t += QLatin1Char('/') + station;

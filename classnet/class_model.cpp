@@ -42,8 +42,7 @@ bool ClassModel::showsInvalid(const StationState& s) const {
     return s.lastInvalidMs >= 0 && clock() - s.lastInvalidMs <= kInvalidShownMs;
 }
 
-void ClassModel::handleMessage(const QByteArray& topic, const QByteArray& payload,
-                               bool retained) {
+void ClassModel::handleMessage(const QByteArray& topic, const QByteArray& payload, bool retained) {
     const ReadResult r = ReadStationMessage(m_className, topic, payload);
     if (r.outcome == ReadResult::Outcome::Ignored) return;
     if (r.outcome == ReadResult::Outcome::Invalid) {
@@ -171,8 +170,8 @@ void ClassModel::housekeeping() {
     QStringList names;
     for (auto it = m_stations.begin(); it != m_stations.end(); ++it) {
         StationState& s = it.value();
-        const bool offlineLong = !s.online && s.offlineSinceMs >= 0 &&
-                                 now - s.offlineSinceMs > kOfflineKeptMs;
+        const bool offlineLong =
+            !s.online && s.offlineSinceMs >= 0 && now - s.offlineSinceMs > kOfflineKeptMs;
         const bool silentLong = s.lastHeardMs < 0 ? now - s.lastInvalidMs > kOfflineKeptMs
                                                   : now - s.lastHeardMs > kOfflineKeptMs;
         if (offlineLong || silentLong) {

@@ -25,9 +25,9 @@ struct CurvePoint {
 struct StationState {
     QString name;
     QString session;
-    bool online = false;       // birth seen or data arriving, no will or goodbye since
-    bool conflict = false;     // another station of the same name is online at the same time
-    qint64 lastHeardMs = -1;   // view clock of the last valid message
+    bool online = false;     // birth seen or data arriving, no will or goodbye since
+    bool conflict = false;   // another station of the same name is online at the same time
+    qint64 lastHeardMs = -1; // view clock of the last valid message
     qint64 offlineSinceMs = -1;
     qint64 lastInvalidMs = -1; // view clock of the last refused message
     QString invalidReason;

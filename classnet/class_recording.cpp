@@ -22,7 +22,8 @@ QByteArray number(double v) {
 }
 } // namespace
 
-ClassRecording::ClassRecording() : m_spool(QDir::tempPath() + QStringLiteral("/tessaro-klasse-XXXXXX.csv")) {}
+ClassRecording::ClassRecording()
+    : m_spool(QDir::tempPath() + QStringLiteral("/tessaro-klasse-XXXXXX.csv")) {}
 
 QByteArray ClassRecording::header() {
     return "station,session,time,kind,run,i,t_s,A_V,B_V,inputs,outputs,x_name,x,y_name,y,"
@@ -42,16 +43,16 @@ void ClassRecording::append(const StationMessage& m) {
         m_full = true;
         return;
     }
-    QByteArray row = cell(m.station) + ',' + m.session.toLatin1() + ',' +
-                     QDateTime::fromMSecsSinceEpoch(m.time, Qt::UTC)
-                         .toString(Qt::ISODateWithMs)
-                         .toLatin1() +
-                     ',';
+    QByteArray row =
+        cell(m.station) + ',' + m.session.toLatin1() + ',' +
+        QDateTime::fromMSecsSinceEpoch(m.time, Qt::UTC).toString(Qt::ISODateWithMs).toLatin1() +
+        ',';
     if (m.kind == StationMessage::Kind::Live) {
         const LiveValues& v = m.live;
         QStringList quantities;
         for (const Quantity& q : v.quantities)
-            quantities << QStringLiteral("%1=%2 %3").arg(q.name, QString::number(q.value, 'g', 10), q.unit);
+            quantities << QStringLiteral("%1=%2 %3")
+                              .arg(q.name, QString::number(q.value, 'g', 10), q.unit);
         row += "live,,,," + number(v.aVolts) + ',' + number(v.bVolts) + ',' +
                QByteArray::number(v.inputs) + ',' + QByteArray::number(v.outputs) + ",,,,," +
                cell(quantities.join(QStringLiteral("; ")));

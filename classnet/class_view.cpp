@@ -53,7 +53,8 @@ ClassView::ClassView(const BrokerUrl& address, const Credentials& credentials,
         QMessageBox::critical(this, QStringLiteral("Tessaro"), text);
     };
 
-    connect(&m_model, &ClassModel::stationAdded, this, [this](const QString& key) { addTile(key); });
+    connect(&m_model, &ClassModel::stationAdded, this,
+            [this](const QString& key) { addTile(key); });
     connect(&m_model, &ClassModel::stationRemoved, this,
             [this](const QString& key) { removeTile(key); });
     connect(&m_model, &ClassModel::stationChanged, this,
@@ -162,11 +163,10 @@ void ClassView::showLarge(const QString& key) {
 }
 
 void ClassView::saveAs() {
-    const QString suggestion =
-        QDir::home().filePath(QStringLiteral("Klasse-%1-%2.csv")
-                                  .arg(m_model.className(),
-                                       QDateTime::currentDateTime().toString(
-                                           QStringLiteral("yyyy-MM-dd-HHmm"))));
+    const QString suggestion = QDir::home().filePath(
+        QStringLiteral("Klasse-%1-%2.csv")
+            .arg(m_model.className(),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm"))));
     QString path = chooseSaveFile(suggestion);
     if (path.isEmpty()) return;
     if (!path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) path += QStringLiteral(".csv");

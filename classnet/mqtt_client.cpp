@@ -241,8 +241,7 @@ void MqttClient::connectionFailed(const QString& reason) {
                            .arg((delay + 999) / 1000));
 }
 
-bool MqttClient::publish(const QByteArray& topic, const QByteArray& payload, int qos,
-                         bool retain) {
+bool MqttClient::publish(const QByteArray& topic, const QByteArray& payload, int qos, bool retain) {
     if (m_state != State::Connected) return false;
     // Unsent bytes pile up in the library while the network is slow; beyond the limit new
     // messages are dropped (their sequence numbers show the gap) instead of memory growing.
@@ -289,8 +288,8 @@ void MqttClient::onDisconnect(mosquitto*, void* self, int rc) {
 void MqttClient::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto* c = static_cast<MqttClient*>(self);
     if (!message->topic || message->payloadlen < 0) return;
-    emit c->messageReceived(QByteArray(message->topic),
-                            QByteArray(static_cast<const char*>(message->payload),
-                                       message->payloadlen),
-                            message->retain);
+    emit c->messageReceived(
+        QByteArray(message->topic),
+        QByteArray(static_cast<const char*>(message->payload), message->payloadlen),
+        message->retain);
 }

@@ -43,8 +43,8 @@ std::optional<BrokerUrl> PublishSettings::address(QString& error) const {
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const QString url = base + QLatin1Char('/') +
-                        QString::fromLatin1(QUrl::toPercentEncoding(className)) +
-                        QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(station));
+                        QString::fromLatin1(QUrl::toPercentEncoding(className)) + QLatin1Char('/') +
+                        QString::fromLatin1(QUrl::toPercentEncoding(station));
     return ParseBrokerUrl(url, true, error);
 }
 

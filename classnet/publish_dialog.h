@@ -13,7 +13,7 @@
 
 struct PublishSettings {
     bool enabled = false;
-    QString broker;    // "mqtt://HOST[:PORT]" or "mqtts://..."
+    QString broker; // "mqtt://HOST[:PORT]" or "mqtts://..."
     QString className;
     QString station;
 

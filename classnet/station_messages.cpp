@@ -75,7 +75,8 @@ struct Reader {
     }
     bool boolean(const char* key, bool& out) {
         const QJsonValue v = o.value(QLatin1String(key));
-        if (!v.isBool()) return fail(QStringLiteral("%1 fehlt oder ist kein Wahrheitswert").arg(key));
+        if (!v.isBool())
+            return fail(QStringLiteral("%1 fehlt oder ist kein Wahrheitswert").arg(key));
         out = v.toBool();
         return true;
     }
@@ -125,8 +126,7 @@ bool readLive(Reader& r, LiveValues& v) {
 bool readSample(Reader& r, RecordedSample& s) {
     QString rec;
     if (!r.text(r.o, "rec", 3, rec)) return false;
-    if (!r.integer("run", 0, 1 << 30, s.run) || !r.integer("i", 0, 1 << 24, s.index))
-        return false;
+    if (!r.integer("run", 0, 1 << 30, s.run) || !r.integer("i", 0, 1 << 24, s.index)) return false;
     if (rec == QLatin1String("yt")) {
         s.recorder = RecordedSample::Recorder::Yt;
         return r.number("t_s", 0, 1e7, s.seconds) &&
@@ -196,8 +196,7 @@ QByteArray LivePayload(const QString& session, qint64 seq, qint64 time, const Li
     return compact(o);
 }
 
-QByteArray SamplePayload(const QString& session, qint64 seq, qint64 time,
-                         const RecordedSample& s) {
+QByteArray SamplePayload(const QString& session, qint64 seq, qint64 time, const RecordedSample& s) {
     QJsonObject o = envelope("sample", session, seq, time);
     o[QStringLiteral("rec")] = QLatin1String(RecorderName(s.recorder));
     o[QStringLiteral("run")] = s.run;

@@ -21,10 +21,10 @@ struct LiveValues {
     int bRaw = 0;
     double aVolts = 0;
     double bVolts = 0;
-    int inputs = 0;     // the eight digital inputs, bit k = input k + 1
-    int outputs = 0;    // the eight digital outputs
-    int analogOut = 0;  // the analog output, 0..255
-    bool box = false;   // a box answers on a serial line (else I2C or simulation)
+    int inputs = 0;    // the eight digital inputs, bit k = input k + 1
+    int outputs = 0;   // the eight digital outputs
+    int analogOut = 0; // the analog output, 0..255
+    bool box = false;  // a box answers on a serial line (else I2C or simulation)
     QList<Quantity> quantities;
 };
 
@@ -32,12 +32,12 @@ struct LiveValues {
 struct RecordedSample {
     enum class Recorder { Yt, Bit, Xy };
     Recorder recorder = Recorder::Yt;
-    int run = 0;     // counts the station's recordings from 1
-    int index = 0;   // the sample's index in its run
-    double seconds = 0; // Y-t and bit: time since the run's first sample
-    double aVolts = 0;  // Y-t
-    double bVolts = 0;  // Y-t
-    int inputs = 0;     // bit
+    int run = 0;          // counts the station's recordings from 1
+    int index = 0;        // the sample's index in its run
+    double seconds = 0;   // Y-t and bit: time since the run's first sample
+    double aVolts = 0;    // Y-t
+    double bVolts = 0;    // Y-t
+    int inputs = 0;       // bit
     QString xName, yName; // XY: the quantities ("A", "B", "A-B", ...)
     double x = 0, y = 0;  // XY: their values in volts
 };
@@ -46,9 +46,9 @@ struct StationMessage {
     enum class Kind { Status, Live, Sample };
     Kind kind = Kind::Live;
     QString station;
-    QString session; // one per station process: tells two stations of the same name apart
-    qint64 seq = 0;  // per stream (live, samples) and session, from 0 without gaps
-    qint64 time = 0; // the station's clock: milliseconds since 1970 (UTC)
+    QString session;     // one per station process: tells two stations of the same name apart
+    qint64 seq = 0;      // per stream (live, samples) and session, from 0 without gaps
+    qint64 time = 0;     // the station's clock: milliseconds since 1970 (UTC)
     bool online = false; // status
     LiveValues live;
     RecordedSample sample;
@@ -63,8 +63,7 @@ QList<QByteArray> ClassTopicPatterns(const QString& className);
 
 QByteArray StatusPayload(const QString& session, bool online, qint64 time);
 QByteArray LivePayload(const QString& session, qint64 seq, qint64 time, const LiveValues& v);
-QByteArray SamplePayload(const QString& session, qint64 seq, qint64 time,
-                         const RecordedSample& s);
+QByteArray SamplePayload(const QString& session, qint64 seq, qint64 time, const RecordedSample& s);
 
 // The reader's verdict on one message of the class's topics.
 struct ReadResult {

@@ -47,16 +47,15 @@ void StationPublisher::stop() {
     // A goodbye keeps the broker from sending the will, so "offline" is said here.
     if (m_client->isConnected())
         m_client->publish(StationTopic(m_address.className, m_address.station, "status"),
-                          StatusPayload(m_session, false, QDateTime::currentMSecsSinceEpoch()),
-                          1, true);
+                          StatusPayload(m_session, false, QDateTime::currentMSecsSinceEpoch()), 1,
+                          true);
     m_client->stop();
     m_client.reset();
 }
 
 void StationPublisher::birth() {
     m_client->publish(StationTopic(m_address.className, m_address.station, "status"),
-                      StatusPayload(m_session, true, QDateTime::currentMSecsSinceEpoch()), 1,
-                      true);
+                      StatusPayload(m_session, true, QDateTime::currentMSecsSinceEpoch()), 1, true);
     publishLive();
 }
 
@@ -64,10 +63,10 @@ void StationPublisher::publishLive() {
     if (!connected() || !readLive) return;
     const LiveValues values = readLive();
     if (!connected()) return; // reading may have run the event loop's error handling
-    if (m_client->publish(StationTopic(m_address.className, m_address.station, "live"),
-                          LivePayload(m_session, m_liveSeq, QDateTime::currentMSecsSinceEpoch(),
-                                      values),
-                          0, false))
+    if (m_client->publish(
+            StationTopic(m_address.className, m_address.station, "live"),
+            LivePayload(m_session, m_liveSeq, QDateTime::currentMSecsSinceEpoch(), values), 0,
+            false))
         ++m_liveSeq;
 }
 
@@ -76,6 +75,6 @@ void StationPublisher::publishSample(const RecordedSample& sample) {
     const qint64 seq = m_sampleSeq++;
     if (!m_client->isConnected()) return;
     m_client->publish(StationTopic(m_address.className, m_address.station, "samples"),
-                      SamplePayload(m_session, seq, QDateTime::currentMSecsSinceEpoch(), sample),
-                      0, false);
+                      SamplePayload(m_session, seq, QDateTime::currentMSecsSinceEpoch(), sample), 0,
+                      false);
 }

@@ -40,6 +40,11 @@ QString StationTile::stateText() const {
     return QStringLiteral("online");
 }
 
+bool StationTile::stateIsFault() const {
+    const StationState* s = m_model.station(m_key);
+    return s && (m_model.showsInvalid(*s) || s->conflict);
+}
+
 QStringList StationTile::valueLines() const {
     const StationState* s = m_model.station(m_key);
     if (!s || !s->hasLive) return {QStringLiteral("noch keine Messwerte")};
@@ -51,7 +56,7 @@ QStringList StationTile::valueLines() const {
     lines << QStringLiteral("Ein %1  Aus %2").arg(bits(v.inputs), bits(v.outputs));
     lines << (v.box ? QStringLiteral("Box verbunden") : QStringLiteral("ohne Box (Simulation)"));
     if (s->samples > 0) {
-        QString rec = QStringLiteral("Aufzeichnung %1, Lauf %2: %3 Werte")
+        QString rec = QStringLiteral("%1-Lauf %2: %3 Werte")
                           .arg(s->lastRecorder.toUpper())
                           .arg(s->lastRun)
                           .arg(s->samples);
@@ -66,8 +71,7 @@ void StationTile::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const StationState* s = m_model.station(m_key);
     const QString state = stateText();
-    const bool bad = state == QLatin1String("ungültige Daten") ||
-                     state == QLatin1String("Name doppelt vergeben");
+    const bool bad = stateIsFault();
     const bool away = !s || !s->online || m_model.silent(*s);
     p.fillRect(rect(), palette().color(QPalette::Base));
     p.setPen(QPen(bad ? QColor(200, 0, 0) : palette().color(QPalette::Mid), bad ? 3 : 1));
@@ -83,21 +87,25 @@ void StationTile::paintEvent(QPaintEvent*) {
     const int margin = int(6 * scale);
     int y = margin;
 
-    p.setFont(title);
-    const QFontMetrics tm(title);
-    p.setPen(palette().color(QPalette::Text));
-    p.drawText(QRect(margin, y, width() - 2 * margin, tm.height()), Qt::AlignLeft,
-               tm.elidedText(s ? s->name : m_key, Qt::ElideRight, width() * 3 / 5));
+    // The state at the right, the name in the room that is left.
     p.setFont(body);
-    const QColor stateColour = bad ? QColor(200, 0, 0)
+    const QFontMetrics bm(body);
+    const int stateWidth = bm.horizontalAdvance(state);
+    const QColor stateColour = bad    ? QColor(200, 0, 0)
                                : away ? QColor(120, 120, 120)
                                       : QColor(0, 140, 0);
     p.setPen(stateColour);
-    p.drawText(QRect(margin, y, width() - 2 * margin, tm.height()), Qt::AlignRight | Qt::AlignVCenter,
-               state);
+    const QFontMetrics tm(title);
+    p.drawText(QRect(margin, y, width() - 2 * margin, tm.height()),
+               Qt::AlignRight | Qt::AlignVCenter, state);
+    p.setFont(title);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(QRect(margin, y, width() - 2 * margin, tm.height()), Qt::AlignLeft,
+               tm.elidedText(s ? s->name : m_key, Qt::ElideRight,
+                             width() - 2 * margin - stateWidth - margin));
+    p.setFont(body);
     y += tm.height() + margin / 2;
 
-    const QFontMetrics bm(body);
     p.setPen(away ? QColor(120, 120, 120) : palette().color(QPalette::Text));
     const QStringList lines = valueLines();
     for (const QString& line : lines) {

@@ -15,6 +15,8 @@ public:
     // The state line as shown: "online", "offline", "keine Daten seit 12 s",
     // "ungültige Daten", "Name doppelt vergeben".
     QString stateText() const;
+    // Whether the state is a fault the teacher should notice (drawn in red).
+    bool stateIsFault() const;
     // The lines of values as shown, for tests and the accessible description.
     QStringList valueLines() const;
     // The size of a tile in the class's grid.

@@ -18,9 +18,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -61,7 +61,8 @@ int runLoad(int port, int stations, int rate, int seconds) {
     while (waited.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         int up = 0;
-        for (auto& s : all) up += s->connected();
+        for (auto& s : all)
+            up += s->connected();
         if (up == stations) break;
     }
     for (auto& s : all) {
@@ -131,8 +132,8 @@ struct Histogram {
 };
 
 bool runScenario(int port, int stations, int rate, int seconds) {
-    std::printf("\n%d stations x %d samples/s (+ 10 live readings/s each), %d s:\n", stations,
-                rate, seconds);
+    std::printf("\n%d stations x %d samples/s (+ 10 live readings/s each), %d s:\n", stations, rate,
+                seconds);
     std::fflush(stdout);
     ClassView view(brokerAt(port), {}, {});
     view.show();

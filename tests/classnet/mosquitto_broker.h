@@ -30,24 +30,25 @@ public:
     bool requirePassword(const QString& user, const QString& password) {
         const QString file = m_dir.filePath(QStringLiteral("passwd"));
         m_extra += QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(file);
-        return QProcess::execute(QStringLiteral("mosquitto_passwd"),
-                                 {QStringLiteral("-b"), QStringLiteral("-c"), file, user,
-                                  password}) == 0;
+        return QProcess::execute(
+                   QStringLiteral("mosquitto_passwd"),
+                   {QStringLiteral("-b"), QStringLiteral("-c"), file, user, password}) == 0;
     }
     // TLS with a certificate for 127.0.0.1 and localhost, signed by a CA of the test;
     // returns the CA file a client must trust, or an empty text.
     QString useTls() {
         const QString d = m_dir.path();
-        const QString script = QStringLiteral(
-            "set -e; cd '%1';"
-            "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TestCA"
-            " -keyout ca.key -out ca.crt 2>/dev/null;"
-            "openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout server.key"
-            " -out server.csr 2>/dev/null;"
-            "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > ext;"
-            "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial"
-            " -days 2 -extfile ext -out server.crt 2>/dev/null")
-                                   .arg(d);
+        const QString script =
+            QStringLiteral(
+                "set -e; cd '%1';"
+                "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TestCA"
+                " -keyout ca.key -out ca.crt 2>/dev/null;"
+                "openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout server.key"
+                " -out server.csr 2>/dev/null;"
+                "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > ext;"
+                "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial"
+                " -days 2 -extfile ext -out server.crt 2>/dev/null")
+                .arg(d);
         if (QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}) != 0)
             return {};
         m_extra += QStringLiteral("cafile %1/ca.crt\ncertfile %1/server.crt\nkeyfile "

@@ -60,36 +60,58 @@ void TstClassMessages::brokerUrl_data() {
     QTest::addColumn<QString>("errorPart"); // empty: accepted
 
     QTest::newRow("station") << "mqtt://schule.lan/7b/Tisch 3" << true << "schule.lan" << 1883
-                             << false << "7b" << "Tisch 3" << "";
-    QTest::newRow("port, encoded") << "mqtt://127.0.0.1:1884/7b/Tisch%203" << true
-                                   << "127.0.0.1" << 1884 << false << "7b" << "Tisch 3" << "";
-    QTest::newRow("tls default port") << "mqtts://broker/Physik" << false << "broker" << 8883
-                                      << true << "Physik" << "" << "";
+                             << false << "7b"
+                             << "Tisch 3"
+                             << "";
+    QTest::newRow("port, encoded")
+        << "mqtt://127.0.0.1:1884/7b/Tisch%203" << true << "127.0.0.1" << 1884 << false << "7b"
+        << "Tisch 3"
+        << "";
+    QTest::newRow("tls default port")
+        << "mqtts://broker/Physik" << false << "broker" << 8883 << true << "Physik"
+        << ""
+        << "";
     QTest::newRow("umlaut") << "mqtt://h/Klasse%20%C3%A4/Gruppe" << true << "h" << 1883 << false
-                            << "Klasse ä" << "Gruppe" << "";
+                            << "Klasse ä"
+                            << "Gruppe"
+                            << "";
     QTest::newRow("view with station") << "mqtt://h/7b/x" << false << "" << 0 << false << ""
-                                       << "" << "zu viele";
-    QTest::newRow("station missing") << "mqtt://h/7b" << true << "" << 0 << false << "" << ""
+                                       << ""
+                                       << "zu viele";
+    QTest::newRow("station missing") << "mqtt://h/7b" << true << "" << 0 << false << ""
+                                     << ""
                                      << "fehlen";
-    QTest::newRow("scheme") << "http://h/7b/x" << true << "" << 0 << false << "" << ""
+    QTest::newRow("scheme") << "http://h/7b/x" << true << "" << 0 << false << ""
+                            << ""
                             << "mqtt://";
-    QTest::newRow("no host") << "mqtt:///7b/x" << true << "" << 0 << false << "" << ""
+    QTest::newRow("no host") << "mqtt:///7b/x" << true << "" << 0 << false << ""
+                             << ""
                              << "Rechner fehlt";
-    QTest::newRow("bad port") << "mqtt://h:99999/7b/x" << true << "" << 0 << false << "" << ""
+    QTest::newRow("bad port") << "mqtt://h:99999/7b/x" << true << "" << 0 << false << ""
+                              << ""
                               << "";
-    QTest::newRow("password in url") << "mqtt://u:geheim@h/7b/x" << true << "" << 0 << false
-                                     << "" << "" << "Passwort";
-    QTest::newRow("plus") << "mqtt://h/7b/Tisch+3" << true << "" << 0 << false << "" << ""
+    QTest::newRow("password in url") << "mqtt://u:geheim@h/7b/x" << true << "" << 0 << false << ""
+                                     << ""
+                                     << "Passwort";
+    QTest::newRow("plus") << "mqtt://h/7b/Tisch+3" << true << "" << 0 << false << ""
+                          << ""
                           << "+ # /";
-    QTest::newRow("hash") << "mqtt://h/7b/Tisch#3" << true << "" << 0 << false << "" << ""
+    QTest::newRow("hash") << "mqtt://h/7b/Tisch#3" << true << "" << 0 << false << ""
+                          << ""
                           << "#";
     QTest::newRow("encoded slash") << "mqtt://h/7b/a%2Fb" << true << "" << 0 << false << ""
-                                   << "" << "+ # /";
-    QTest::newRow("control") << "mqtt://h/7b/a%01b" << true << "" << 0 << false << "" << ""
+                                   << ""
+                                   << "+ # /";
+    QTest::newRow("control") << "mqtt://h/7b/a%01b" << true << "" << 0 << false << ""
+                             << ""
                              << "Steuerzeichen";
-    QTest::newRow("too long") << "mqtt://h/7b/" + QString(41, QLatin1Char('x')) << true << ""
-                              << 0 << false << "" << "" << "zu lang";
-    QTest::newRow("garbage") << "::::" << true << "" << 0 << false << "" << "" << "";
+    QTest::newRow("too long") << "mqtt://h/7b/" + QString(41, QLatin1Char('x')) << true << "" << 0
+                              << false << ""
+                              << ""
+                              << "zu lang";
+    QTest::newRow("garbage") << "::::" << true << "" << 0 << false << ""
+                             << ""
+                             << "";
 }
 
 void TstClassMessages::brokerUrl() {
@@ -126,11 +148,14 @@ void TstClassMessages::credentials_data() {
     QTest::addColumn<QString>("errorPart");
     QTest::newRow("private") << QByteArray("user=lehrer\npassword=g3heim\n") << 0600 << "lehrer"
                              << "";
-    QTest::newRow("crlf") << QByteArray("user=a\r\npassword=b\r\n") << 0400 << "a" << "";
+    QTest::newRow("crlf") << QByteArray("user=a\r\npassword=b\r\n") << 0400 << "a"
+                          << "";
     QTest::newRow("readable by others") << QByteArray("user=a\npassword=b\n") << 0644 << ""
                                         << "chmod 600";
-    QTest::newRow("no user") << QByteArray("password=b\n") << 0600 << "" << "user=";
-    QTest::newRow("too big") << QByteArray(5000, 'x') << 0600 << "" << "gewöhnliche";
+    QTest::newRow("no user") << QByteArray("password=b\n") << 0600 << ""
+                             << "user=";
+    QTest::newRow("too big") << QByteArray(5000, 'x') << 0600 << ""
+                             << "gewöhnliche";
 }
 
 void TstClassMessages::credentials() {
@@ -189,7 +214,8 @@ void TstClassMessages::roundTrip() {
     s.yName = QStringLiteral("B");
     s.x = -1.25;
     s.y = 3.0;
-    r = ReadStationMessage(QStringLiteral("7b"), StationTopic(QStringLiteral("7b"), QStringLiteral("x"), "samples"),
+    r = ReadStationMessage(QStringLiteral("7b"),
+                           StationTopic(QStringLiteral("7b"), QStringLiteral("x"), "samples"),
                            SamplePayload(QStringLiteral("abc"), 0, 5, s));
     QCOMPARE(r.outcome, ReadResult::Outcome::Accepted);
     QCOMPARE(r.message.sample.xName, QStringLiteral("A-B"));
@@ -208,10 +234,11 @@ void TstClassMessages::hostilePayload_data() {
                                << QByteArray(good).replace("\"box\"", "\"pad\":\"" +
                                                                           QByteArray(5000, 'x') +
                                                                           "\",\"box\"");
-    QTest::newRow("version 2") << QByteArray("live") << QByteArray(good).replace("\"v\":1", "\"v\":2");
+    QTest::newRow("version 2") << QByteArray("live")
+                               << QByteArray(good).replace("\"v\":1", "\"v\":2");
     QTest::newRow("wrong kind") << QByteArray("samples") << good;
-    QTest::newRow("volts as text") << QByteArray("live")
-                                   << QByteArray(good).replace("\"A_V\":1", "\"A_V\":\"1\"");
+    QTest::newRow("volts as text")
+        << QByteArray("live") << QByteArray(good).replace("\"A_V\":1", "\"A_V\":\"1\"");
     QTest::newRow("inputs 256") << QByteArray("live")
                                 << QByteArray(good).replace("\"inputs\":5", "\"inputs\":256");
     QTest::newRow("huge volts") << QByteArray("live")
@@ -224,8 +251,9 @@ void TstClassMessages::hostilePayload_data() {
                                  << QByteArray(good).replace("\"s1\"", "\"s/1\"");
     QTest::newRow("control in unit")
         << QByteArray("live")
-        << QByteArray(good).replace("\"box\"", "\"quantities\":[{\"name\":\"T\",\"unit\":\"\\u0007\","
-                                               "\"value\":1}],\"box\"");
+        << QByteArray(good).replace("\"box\"",
+                                    "\"quantities\":[{\"name\":\"T\",\"unit\":\"\\u0007\","
+                                    "\"value\":1}],\"box\"");
     QTest::newRow("status unknown") << QByteArray("status")
                                     << QByteArray("{\"v\":1,\"kind\":\"status\",\"session\":\"a\","
                                                   "\"t\":1,\"state\":\"boom\"}");
@@ -262,9 +290,11 @@ void TstClassMessages::joinLiveAndWill() {
     ClassModel model(QStringLiteral("7b"));
     useFakeClock(model);
     QSignalSpy added(&model, &ClassModel::stationAdded);
-    model.handleMessage("tessaro/7b/Tisch 1/status", StatusPayload(QStringLiteral("s1"), true, 1), true);
+    model.handleMessage("tessaro/7b/Tisch 1/status", StatusPayload(QStringLiteral("s1"), true, 1),
+                        true);
     QCOMPARE(added.count(), 1);
-    model.handleMessage("tessaro/7b/Tisch 1/live", LivePayload(QStringLiteral("s1"), 0, 2, live(2.5, 1)), false);
+    model.handleMessage("tessaro/7b/Tisch 1/live",
+                        LivePayload(QStringLiteral("s1"), 0, 2, live(2.5, 1)), false);
     const StationState* s = model.station(model.keys().first());
     QVERIFY(s->online);
     QVERIFY(s->hasLive);
@@ -272,14 +302,16 @@ void TstClassMessages::joinLiveAndWill() {
     QCOMPARE(s->curve.size(), std::size_t(1));
     m_now += 4000;
     QVERIFY(model.silent(*s));
-    model.handleMessage("tessaro/7b/Tisch 1/status", StatusPayload(QStringLiteral("s1"), false, 3), true);
+    model.handleMessage("tessaro/7b/Tisch 1/status", StatusPayload(QStringLiteral("s1"), false, 3),
+                        true);
     QVERIFY(!s->online);
     QCOMPARE(model.count(), 1); // shown offline, not gone at once
 }
 
 void TstClassMessages::retainedGoodbyeOfEarlierLessonIgnored() {
     ClassModel model(QStringLiteral("7b"));
-    model.handleMessage("tessaro/7b/Alt/status", StatusPayload(QStringLiteral("s9"), false, 3), true);
+    model.handleMessage("tessaro/7b/Alt/status", StatusPayload(QStringLiteral("s9"), false, 3),
+                        true);
     QCOMPARE(model.count(), 0);
 }
 
@@ -287,7 +319,8 @@ void TstClassMessages::sequenceGapsCounted() {
     ClassModel model(QStringLiteral("7b"));
     RecordedSample sample;
     for (qint64 seq : {0, 1, 2, 5, 6, 6, 4, 7})
-        model.handleMessage("tessaro/7b/T/samples", SamplePayload(QStringLiteral("s1"), seq, 1, sample), false);
+        model.handleMessage("tessaro/7b/T/samples",
+                            SamplePayload(QStringLiteral("s1"), seq, 1, sample), false);
     const StationState* s = model.station(model.keys().first());
     QCOMPARE(s->lostSamples, 2); // 3 and 4 missing when 5 came; the late 4 does not undo it
     QCOMPARE(s->samples, 8);
@@ -297,13 +330,16 @@ void TstClassMessages::sequenceGapsCounted() {
 void TstClassMessages::sameNameTwiceIsConflict() {
     ClassModel model(QStringLiteral("7b"));
     useFakeClock(model);
-    model.handleMessage("tessaro/7b/Tisch/live", LivePayload(QStringLiteral("aa"), 0, 1, live(1, 1)), false);
-    model.handleMessage("tessaro/7b/Tisch/live", LivePayload(QStringLiteral("bb"), 0, 1, live(2, 2)), false);
+    model.handleMessage("tessaro/7b/Tisch/live",
+                        LivePayload(QStringLiteral("aa"), 0, 1, live(1, 1)), false);
+    model.handleMessage("tessaro/7b/Tisch/live",
+                        LivePayload(QStringLiteral("bb"), 0, 1, live(2, 2)), false);
     QCOMPARE(model.count(), 2);
     for (const QString& key : model.keys())
         QVERIFY(model.station(key)->conflict);
     // One of them goes away: the other is no conflict any more.
-    model.handleMessage("tessaro/7b/Tisch/status", StatusPayload(QStringLiteral("bb"), false, 2), false);
+    model.handleMessage("tessaro/7b/Tisch/status", StatusPayload(QStringLiteral("bb"), false, 2),
+                        false);
     for (const QString& key : model.keys())
         QVERIFY(!model.station(key)->conflict);
 }
@@ -311,10 +347,12 @@ void TstClassMessages::sameNameTwiceIsConflict() {
 void TstClassMessages::restartedStationTakesOverItsTile() {
     ClassModel model(QStringLiteral("7b"));
     useFakeClock(model);
-    model.handleMessage("tessaro/7b/Tisch/live", LivePayload(QStringLiteral("aa"), 0, 1, live(1, 1)), false);
+    model.handleMessage("tessaro/7b/Tisch/live",
+                        LivePayload(QStringLiteral("aa"), 0, 1, live(1, 1)), false);
     m_now += 5000; // the old process died; its will has not come yet
     QSignalSpy removed(&model, &ClassModel::stationRemoved);
-    model.handleMessage("tessaro/7b/Tisch/live", LivePayload(QStringLiteral("cc"), 0, 2, live(3, 3)), false);
+    model.handleMessage("tessaro/7b/Tisch/live",
+                        LivePayload(QStringLiteral("cc"), 0, 2, live(3, 3)), false);
     QCOMPARE(model.count(), 1);
     QCOMPARE(removed.count(), 1);
     const StationState* s = model.station(model.keys().first());
@@ -326,7 +364,8 @@ void TstClassMessages::restartedStationTakesOverItsTile() {
 void TstClassMessages::invalidMarksTileAndExpires() {
     ClassModel model(QStringLiteral("7b"));
     useFakeClock(model);
-    model.handleMessage("tessaro/7b/T/live", LivePayload(QStringLiteral("aa"), 0, 1, live(1, 1)), false);
+    model.handleMessage("tessaro/7b/T/live", LivePayload(QStringLiteral("aa"), 0, 1, live(1, 1)),
+                        false);
     model.handleMessage("tessaro/7b/T/live", "{kaputt", false);
     const StationState* s = model.station(model.keys().first());
     QVERIFY(model.showsInvalid(*s));
@@ -338,8 +377,10 @@ void TstClassMessages::invalidMarksTileAndExpires() {
 void TstClassMessages::offlineStationRemovedLater() {
     ClassModel model(QStringLiteral("7b"));
     useFakeClock(model);
-    model.handleMessage("tessaro/7b/T/live", LivePayload(QStringLiteral("aa"), 0, 1, live(1, 1)), false);
-    model.handleMessage("tessaro/7b/T/status", StatusPayload(QStringLiteral("aa"), false, 1), false);
+    model.handleMessage("tessaro/7b/T/live", LivePayload(QStringLiteral("aa"), 0, 1, live(1, 1)),
+                        false);
+    model.handleMessage("tessaro/7b/T/status", StatusPayload(QStringLiteral("aa"), false, 1),
+                        false);
     m_now += ClassModel::kOfflineKeptMs - 1000;
     model.housekeeping();
     QCOMPARE(model.count(), 1);
@@ -358,20 +399,24 @@ void TstClassMessages::hostileFloodStaysBounded() {
     QCOMPARE(model.count(), ClassModel::kStationLimit);
     ClassModel one(QStringLiteral("7b"));
     for (int i = 0; i < 5000; ++i)
-        one.handleMessage("tessaro/7b/T/live", LivePayload(QStringLiteral("aa"), i, i, live(1, 1)), false);
-    QVERIFY(one.station(one.keys().first())->curve.size() <= std::size_t(ClassModel::kCurvePointLimit));
+        one.handleMessage("tessaro/7b/T/live", LivePayload(QStringLiteral("aa"), i, i, live(1, 1)),
+                          false);
+    QVERIFY(one.station(one.keys().first())->curve.size() <=
+            std::size_t(ClassModel::kCurvePointLimit));
 }
 
 void TstClassMessages::csvHoldsEveryStation() {
     ClassModel model(QStringLiteral("7b"));
-    model.handleMessage("tessaro/7b/Tisch, \"1\"/live", LivePayload(QStringLiteral("aa"), 0, 1000, live(1.5, 2)), false);
+    model.handleMessage("tessaro/7b/Tisch, \"1\"/live",
+                        LivePayload(QStringLiteral("aa"), 0, 1000, live(1.5, 2)), false);
     RecordedSample s;
     s.run = 1;
     s.index = 3;
     s.seconds = 0.06;
     s.aVolts = 2.25;
     s.bVolts = 0.5;
-    model.handleMessage("tessaro/7b/Tisch 2/samples", SamplePayload(QStringLiteral("bb"), 0, 2000, s), false);
+    model.handleMessage("tessaro/7b/Tisch 2/samples",
+                        SamplePayload(QStringLiteral("bb"), 0, 2000, s), false);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("klasse.csv"));
     QVERIFY(!model.recording().saveCsv(path));
@@ -380,7 +425,8 @@ void TstClassMessages::csvHoldsEveryStation() {
     const QList<QByteArray> lines = f.readAll().split('\n');
     QCOMPARE(lines.size(), 4); // header, two rows, the empty rest after the last CRLF
     QCOMPARE(lines[0].trimmed(), ClassRecording::header().trimmed());
-    QVERIFY(lines[1].startsWith("\"Tisch, \"\"1\"\"\",aa,1970-01-01T00:00:01.000Z,live,,,,1.5,2,5,3"));
+    QVERIFY(
+        lines[1].startsWith("\"Tisch, \"\"1\"\"\",aa,1970-01-01T00:00:01.000Z,live,,,,1.5,2,5,3"));
     QVERIFY(lines[2].startsWith("Tisch 2,bb,1970-01-01T00:00:02.000Z,yt,1,3,0.06,2.25,0.5,"));
 }
 

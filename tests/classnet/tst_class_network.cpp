@@ -23,7 +23,6 @@ BrokerUrl address(int port, const QString& station = QStringLiteral("Tisch 1"), 
     return b;
 }
 
-
 struct Station {
     StationPublisher publisher;
     double a = 1.0;
@@ -109,7 +108,8 @@ void TstClassNetwork::willMarksStationOffline() {
     gone->setWill("tessaro/7b/Tisch 1/status", StatusPayload(QStringLiteral("s1"), false, 1));
     gone->start();
     QTRY_VERIFY(gone->isConnected());
-    QVERIFY(gone->publish("tessaro/7b/Tisch 1/status", StatusPayload(QStringLiteral("s1"), true, 1), 1, true));
+    QVERIFY(gone->publish("tessaro/7b/Tisch 1/status", StatusPayload(QStringLiteral("s1"), true, 1),
+                          1, true));
     QTRY_VERIFY(view.only() && view.only()->online);
     gone.reset();
     QTRY_VERIFY(!view.only()->online);
@@ -155,7 +155,8 @@ void TstClassNetwork::brokerRestartShowsGapAndBothReconnect() {
     QVERIFY(broker.start());
     QTRY_VERIFY_WITH_TIMEOUT(station.publisher.connected() && view.client.isConnected(), 10000);
     station.publisher.publishSample(RecordedSample{});
-    QTRY_VERIFY(view.only() && view.only()->curve.back().atMs > before && view.only()->samples == 1);
+    QTRY_VERIFY(view.only() && view.only()->curve.back().atMs > before &&
+                view.only()->samples == 1);
     QCOMPARE(view.only()->session, session);
     QVERIFY(view.only()->online);
     // The gap: a pause in the curve, longer than any pause between readings.

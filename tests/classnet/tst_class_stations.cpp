@@ -78,15 +78,14 @@ void TstClassStations::aloneUntilSignalOrCrash() {
 void TstClassStations::badAddresses_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("wildcard") << QStringList{"--publish", "mqtt://127.0.0.1/7b/Tisch+1"}
-                              << "+ # /";
+    QTest::newRow("wildcard") << QStringList{"--publish", "mqtt://127.0.0.1/7b/Tisch+1"} << "+ # /";
     QTest::newRow("slash") << QStringList{"--publish", "mqtt://127.0.0.1/7b/a/b"} << "zu viele";
     QTest::newRow("scheme") << QStringList{"--publish", "tcp://127.0.0.1/7b/a"} << "mqtt://";
     QTest::newRow("password") << QStringList{"--publish", "mqtt://u:pw@127.0.0.1/7b/a"}
                               << "Passwort";
     QTest::newRow("value missing") << QStringList{"--record", "yt", "--publish"} << "Wert fehlt";
-    QTest::newRow("view without class") << QStringList{"--klasse", "mqtt://127.0.0.1"}
-                                        << "Klasse fehlt";
+    QTest::newRow("view without class")
+        << QStringList{"--klasse", "mqtt://127.0.0.1"} << "Klasse fehlt";
 }
 
 void TstClassStations::badAddresses() {

@@ -42,8 +42,10 @@ void TstClassView::tilesFollowTheStations() {
     ClassView view(nowhere(), {}, {});
     view.show();
     QCOMPARE(view.tiles().size(), 0);
-    view.model().handleMessage("tessaro/7b/Tisch 2/live", livePayload(QStringLiteral("b"), 0, 2.5), false);
-    view.model().handleMessage("tessaro/7b/Tisch 1/live", livePayload(QStringLiteral("a"), 0, 1.25), false);
+    view.model().handleMessage("tessaro/7b/Tisch 2/live", livePayload(QStringLiteral("b"), 0, 2.5),
+                               false);
+    view.model().handleMessage("tessaro/7b/Tisch 1/live", livePayload(QStringLiteral("a"), 0, 1.25),
+                               false);
     QCOMPARE(view.tiles().size(), 2);
     StationTile* tile = view.tile(view.model().keys().first());
     QVERIFY(tile);
@@ -57,7 +59,8 @@ void TstClassView::tilesFollowTheStations() {
     // Tiles are laid out in name order.
     auto* layout = qobject_cast<QGridLayout*>(tile->parentWidget()->layout());
     QCOMPARE(layout->itemAtPosition(0, 0)->widget(), tile);
-    view.model().handleMessage("tessaro/7b/Tisch 1/status", StatusPayload(QStringLiteral("a"), false, 2), false);
+    view.model().handleMessage("tessaro/7b/Tisch 1/status",
+                               StatusPayload(QStringLiteral("a"), false, 2), false);
     QCOMPARE(tile->stateText(), QStringLiteral("offline"));
     const QPixmap picture = tile->grab(); // paints without a crash in every state
     QVERIFY(!picture.isNull());
@@ -120,7 +123,8 @@ void TstClassView::saveWritesCsvOrReports() {
     chosen = dir.filePath(QStringLiteral("fehlt/klasse.csv"));
     view.saveAs();
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors[0].contains(QStringLiteral("kann nicht geschrieben werden")), qPrintable(errors[0]));
+    QVERIFY2(errors[0].contains(QStringLiteral("kann nicht geschrieben werden")),
+             qPrintable(errors[0]));
 }
 
 void TstClassView::publishDialogRefusesBadNames() {
