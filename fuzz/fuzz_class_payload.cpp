@@ -14,14 +14,16 @@ ClassModel& model() {
     static int argc = 1;
     static char name[] = "fuzz_class_payload";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static ClassModel m(QStringLiteral("7b"));
-    static bool once = [] {
-        m.recording().setLimitBytes(1 << 20);
-        return true;
+    // Both live until the process ends: destroyed among the other statics at exit, Qt would
+    // tear down its application after the resources it still needs.
+    static auto* app = new QCoreApplication(argc, argv);
+    static auto* m = [] {
+        auto* model = new ClassModel(QStringLiteral("7b"));
+        model->recording().setLimitBytes(1 << 20);
+        return model;
     }();
-    (void)once;
-    return m;
+    (void)app;
+    return *m;
 }
 
 void checkRoundTrip(const QByteArray& topic, const QByteArray& payload) {
