@@ -1,7 +1,7 @@
 // Saves a picture of every page of the main window at its start width, of switched-on
 // outputs, of a bit recording with two cursors, of the program editor's pages and condition
-// pages, of a long status text and of an open drop-down list, as a user would see them. Usage:
-// tessaro-screenshots OUTPUT_FOLDER
+// pages, of a long status text and of an open drop-down list, as a user would see them.
+// Usage: tessaro-screenshots OUTPUT_FOLDER
 #include "diagram_grid.h"
 #include "german_qt_texts.h"
 #include "interfacebox.h"
