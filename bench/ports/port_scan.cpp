@@ -39,9 +39,9 @@ int main() {
     interfacebox::SetSystemRoots({});
     const auto t0 = std::chrono::steady_clock::now();
     const std::size_t terminals = interfacebox::ControllingTerminals().size();
-    std::printf("  the look into the process table alone: %.2f ms (%zu controlling terminals)\n",
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                    .count(),
-                terminals);
+    std::printf(
+        "  the look into the process table alone: %.2f ms (%zu controlling terminals)\n",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+        terminals);
     return 0;
 }
