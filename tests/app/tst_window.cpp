@@ -74,11 +74,14 @@ private slots:
         if (focus == QLatin1String("CheckBoxX10")) target = p->CheckBoxX10;
         target->setFocus();
         QSignalSpy clicked(p->Button1, &QPushButton::clicked);
+        QStringList explained;
+        p->showError = [&](const QString& text) { explained << text; };
         const Qt::KeyboardModifiers modifiers =
             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         QTest::keyClick(target, Qt::Key(key), modifiers);
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(form->statusText(), QStringLiteral(" Keine Verbindung."));
+        QCOMPARE(explained.size(), 1); // as after a click: why the port did not open
         QVERIFY(!p->ToggleBoxes[3]->isChecked());
     }
 
