@@ -63,15 +63,21 @@ struct KnownDriver {
     const char* label;
 };
 constexpr KnownDriver kKnownDrivers[] = {
-    {"ch341-uart", "CH340 (Arduino-Nachbau)"}, {"ch341", "CH340 (Arduino-Nachbau)"},
-    {"ftdi_sio", "FTDI"},                      {"cp210x", "CP210x"},
+    {"ch341-uart", "CH340 (Arduino-Nachbau)"},
+    {"ch341", "CH340 (Arduino-Nachbau)"},
+    {"ftdi_sio", "FTDI"},
+    {"cp210x", "CP210x"},
     {"pl2303", "PL2303"},
 };
 
 // Length of the UTF-8 sequence starting at s[i], 0 if it is broken.
 std::size_t utf8Length(const std::string& s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    const std::size_t n = c < 0x80           ? 1
+                          : (c >> 5) == 0x6  ? 2
+                          : (c >> 4) == 0xE  ? 3
+                          : (c >> 3) == 0x1E ? 4
+                                             : 0;
     if (n == 0 || i + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k)
         if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;

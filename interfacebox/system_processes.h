@@ -10,8 +10,8 @@ namespace interfacebox {
 
 struct ProcessEntry {
     std::string pid;
-    std::string name;  // the command name (comm), "?" when unreadable
-    long tty = -1;     // the controlling terminal as the kernel encodes it (tty_nr), -1: none
+    std::string name; // the command name (comm), "?" when unreadable
+    long tty = -1;    // the controlling terminal as the kernel encodes it (tty_nr), -1: none
 };
 
 // Every process but this one.

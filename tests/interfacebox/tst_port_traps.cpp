@@ -86,24 +86,31 @@ void TstPortTraps::adaptersAreNamed_data() {
     QTest::addColumn<QString>("board");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("description");
-    QTest::newRow("CH340 Nano") << "CH340 Nano" << "CH340 (Arduino-Nachbau)"
+    QTest::newRow("CH340 Nano") << "CH340 Nano"
+                                << "CH340 (Arduino-Nachbau)"
                                 << "CH340 (Arduino-Nachbau), USB 1a86:7523, \"USB Serial\"";
-    QTest::newRow("Uno") << "Uno" << "Arduino Uno"
+    QTest::newRow("Uno") << "Uno"
+                         << "Arduino Uno"
                          << "Arduino Uno, USB 2341:0043, Arduino (www.arduino.cc), "
                             "Seriennummer 85736323838351F0E1A1";
-    QTest::newRow("FTDI") << "FTDI" << "FTDI"
+    QTest::newRow("FTDI") << "FTDI"
+                          << "FTDI"
                           << "FTDI, USB 0403:6001, FTDI \"FT232R USB UART\", Seriennummer "
                              "A50285BI";
-    QTest::newRow("CP210x") << "CP210x" << "CP210x"
+    QTest::newRow("CP210x") << "CP210x"
+                            << "CP210x"
                             << "CP210x, USB 10c4:ea60, Silicon Labs \"CP2102 USB to UART Bridge "
                                "Controller\", Seriennummer 0001";
-    QTest::newRow("Pico") << "Pico" << "Raspberry Pi Pico"
+    QTest::newRow("Pico") << "Pico"
+                          << "Raspberry Pi Pico"
                           << "Raspberry Pi Pico, USB 2e8a:000a, Raspberry Pi \"Pico\", "
                              "Seriennummer E66038B7134B5A2F";
-    QTest::newRow("unknown CDC board") << "unknown CDC board" << "Messbox"
+    QTest::newRow("unknown CDC board") << "unknown CDC board"
+                                       << "Messbox"
                                        << "Messbox, USB 1234:5678, Schule";
-    QTest::newRow("unknown, no strings")
-        << "unknown, no strings" << "FTDI" << "FTDI, USB abcd:0001"; // named by its driver
+    QTest::newRow("unknown, no strings") << "unknown, no strings"
+                                         << "FTDI"
+                                         << "FTDI, USB abcd:0001"; // named by its driver
 }
 
 void TstPortTraps::adaptersAreNamed() {
@@ -145,8 +152,7 @@ void TstPortTraps::consoleAndLoginPortsAreLeftOutUnopened() {
                                   OpenWatch(sys.addDeviceNode("ttyS1")),
                                   OpenWatch(sys.addDeviceNode("ttyS2"))};
     for (const char* name : {"ttyS0", "ttyS1", "ttyS2"})
-        fakes::SetUartType(QFileInfo(sys.path("dev/") + name).canonicalFilePath().toStdString(),
-                           4);
+        fakes::SetUartType(QFileInfo(sys.path("dev/") + name).canonicalFilePath().toStdString(), 4);
     for (const OpenWatch& w : watches)
         QVERIFY(w.valid());
 
@@ -180,38 +186,46 @@ void TstPortTraps::diagnoses_data() {
         "ATTRS{idProduct}==\"0043\", ENV{ID_MM_DEVICE_IGNORE}=\"1\" anlegen oder ModemManager "
         "entfernen (sudo apt remove modemmanager).";
     QTest::newRow("brltty took the CH340")
-        << "brltty usbfs" << "ttyUSB0" << ENOENT
+        << "brltty usbfs"
+        << "ttyUSB0" << ENOENT
         << "Die Schnittstelle /dev/ttyUSB0 gibt es nicht. Vorhanden: ttyACM0. Der "
            "USB-Seriell-Adapter CH340 (Arduino-Nachbau) (USB 1a86:7523) ist vom "
            "Braillezeilen-Dienst brltty (PID 812) belegt, deshalb hat er keine Schnittstelle. " +
                brlttyFix;
     QTest::newRow("CH340 claimed through usbfs, no brltty")
-        << "usbfs" << "ttyUSB0" << ENOENT
+        << "usbfs"
+        << "ttyUSB0" << ENOENT
         << "Die Schnittstelle /dev/ttyUSB0 gibt es nicht. Vorhanden: ttyACM0. Der "
            "USB-Seriell-Adapter CH340 (Arduino-Nachbau) (USB 1a86:7523) ist von einem Programm "
            "direkt über USB belegt, deshalb hat er keine Schnittstelle. Abhilfe: dieses "
            "Programm beenden und den Adapter neu einstecken.";
     QTest::newRow("CH340 with its driver, nothing held")
-        << "CH340 bound" << "ttyUSB5" << ENOENT
+        << "CH340 bound"
+        << "ttyUSB5" << ENOENT
         << "Die Schnittstelle /dev/ttyUSB5 gibt es nicht. Vorhanden: ttyACM0, ttyUSB0.";
     QTest::newRow("brltty holds the tty itself")
-        << "brltty tty" << "ttyUSB0" << EBUSY
+        << "brltty tty"
+        << "ttyUSB0" << EBUSY
         << "/dev/ttyUSB0 ist belegt vom Braillezeilen-Dienst brltty (PID 812). " + brlttyFix;
     QTest::newRow("ModemManager probes the Uno")
-        << "ModemManager" << "ttyACM0" << EBUSY
+        << "ModemManager"
+        << "ttyACM0" << EBUSY
         << "/dev/ttyACM0 ist belegt von ModemManager (PID 612)" + modemManager;
     QTest::newRow("ModemManager runs as root, descriptors hidden")
-        << "ModemManager hidden" << "ttyACM0" << EBUSY
+        << "ModemManager hidden"
+        << "ttyACM0" << EBUSY
         << "/dev/ttyACM0 ist belegt, vermutlich von ModemManager (PID 612)" + modemManager;
     QTest::newRow("ModemManager runs, the port is no USB port")
-        << "ModemManager hidden" << "ttyS4" << EBUSY
+        << "ModemManager hidden"
+        << "ttyS4" << EBUSY
         << "/dev/ttyS4 ist von einem anderen Programm belegt. Abhilfe: das Programm beenden, das "
            "die Schnittstelle offen hält (Terminal, Arduino-IDE).";
     QTest::newRow("no permission")
-        << "CH340 bound" << "ttyUSB0" << EACCES
+        << "CH340 bound"
+        << "ttyUSB0" << EACCES
         << "Keine Berechtigung für /dev/ttyUSB0: der Benutzer " + userName() +
-               " ist nicht in der Gruppe dialout. Abhilfe: sudo usermod -aG dialout " +
-               userName() + ", danach ab- und wieder anmelden.";
+               " ist nicht in der Gruppe dialout. Abhilfe: sudo usermod -aG dialout " + userName() +
+               ", danach ab- und wieder anmelden.";
 }
 
 void TstPortTraps::diagnoses() {

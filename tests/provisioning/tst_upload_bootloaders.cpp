@@ -40,9 +40,8 @@ QString olderBootloader() {
 bool avrdude(const QString& port, const QString& operation, QString& output) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(TESSARO_AVRDUDE),
-            {"-c", "arduino", "-p", "m328p", "-P", "/dev/" + port, "-b", "57600", "-D", "-U",
-             operation});
+    p.start(QStringLiteral(TESSARO_AVRDUDE), {"-c", "arduino", "-p", "m328p", "-P", "/dev/" + port,
+                                              "-b", "57600", "-D", "-U", operation});
     const bool finished = p.waitForFinished(120000);
     output = QString::fromLocal8Bit(p.readAll());
     return finished && p.exitCode() == 0;
@@ -95,7 +94,8 @@ private slots:
               QTest::currentDataTag(), clock.elapsed(), r.syncAttempts);
         QVERIFY2(r.ok(), (r.reason + "\n" + box.history().join('\n').toStdString()).c_str());
         QCOMPARE(r.baud, baud);
-        QCOMPARE(host.lastStatus(), std::string("Übertragung beendet. Arduino als Interface bereit."));
+        QCOMPARE(host.lastStatus(),
+                 std::string("Übertragung beendet. Arduino als Interface bereit."));
         // The open reset the board; at 57600 the port was opened once more, another reset.
         QVERIFY(waitFor(box, "^reset$"));
         if (baud == 57600) {
@@ -125,8 +125,8 @@ private slots:
         QString error;
         QVERIFY2(box.start(&error), qPrintable(error));
         RecordingHost host;
-        QVERIFY(provisioning::UploadFirmware(box.port().toStdString(),
-                                             firmware::FirmwareHexLines(), host)
+        QVERIFY(provisioning::UploadFirmware(box.port().toStdString(), firmware::FirmwareHexLines(),
+                                             host)
                     .ok());
         QVERIFY(waitFor(box, "^terminal closed$"));
         QString output;
@@ -146,10 +146,10 @@ private slots:
         QFile hex(dir.filePath(QStringLiteral("boot.hex")));
         QVERIFY(hex.open(QIODevice::WriteOnly));
         for (int line = 0; line < 8; ++line)
-            hex.write(QByteArray::fromStdString(
-                HexLine(static_cast<std::uint16_t>(0x7800 + 16 * line),
-                        std::vector<std::uint8_t>(16, 0x00)) +
-                "\n"));
+            hex.write(
+                QByteArray::fromStdString(HexLine(static_cast<std::uint16_t>(0x7800 + 16 * line),
+                                                  std::vector<std::uint8_t>(16, 0x00)) +
+                                          "\n"));
         hex.write(":00000001FF\n");
         hex.close();
         QString output;
@@ -174,7 +174,8 @@ private slots:
         const int code = tessaro.finish(120000);
         const QString out = tessaro.out();
         QVERIFY2(code == 0, qPrintable(out + tessaro.err()));
-        QVERIFY(out.contains(QStringLiteral("Älterer Bootloader (ATmegaBOOT) antwortet mit 57600")));
+        QVERIFY(
+            out.contains(QStringLiteral("Älterer Bootloader (ATmegaBOOT) antwortet mit 57600")));
         QVERIFY(out.contains(QStringLiteral("Übertragung beendet. Arduino als Interface bereit.")));
         // The probe after it finds the new firmware behind the bootloader.
         QVERIFY2(out.contains(QStringLiteral(" Hardware an ") + box.port() +

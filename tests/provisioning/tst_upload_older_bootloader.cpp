@@ -153,7 +153,8 @@ private slots:
         QCOMPARE(r.advice, kAdvice);
         QCOMPARE(host.lastStatus(), std::string("Synchronisation gescheitert. Abbruch."));
         QCOMPARE(host.log.size() >= 2, true);
-        QCOMPARE(host.log[host.log.size() - 2], std::string("Synchronisation gescheitert. Abbruch."));
+        QCOMPARE(host.log[host.log.size() - 2],
+                 std::string("Synchronisation gescheitert. Abbruch."));
         QCOMPARE(host.log.back(), kAdvice);
         QVERIFY(peer.pageWrites().empty());
     }
