@@ -101,6 +101,8 @@ private:
     void buildStartPage();
     void Label10Click();
     int startWidth() const;
+    // The width that shows the analog-output column ("Erweitert").
+    int extendedWidth() const;
     void centreOnScreen();
     // Shows the run in its recorder's page; false when that recorder runs meanwhile.
     bool restoreRun(LeftJournal& journal);

@@ -87,10 +87,13 @@ CsvColumns<YtSample> YtCsvColumns(int channel, double k) {
     return columns;
 }
 
-CsvColumns<XyPoint> XyCsvColumns(double k) {
+CsvColumns<XyPoint> XyCsvColumns(double k, int xQuantity, int yQuantity) {
+    const QString volts = QStringLiteral("V");
     CsvColumns<XyPoint> columns = timeColumns<XyPoint>();
-    columns.push_back({QStringLiteral("X_V"), [k](const XyPoint& p) { return dot3(p.X / k); }});
-    columns.push_back({QStringLiteral("Y_V"), [k](const XyPoint& p) { return dot3(p.Y / k); }});
+    columns.push_back({CsvColumnName(XyQuantityName(xQuantity), volts),
+                       [k](const XyPoint& p) { return dot3(p.X / k); }});
+    columns.push_back({CsvColumnName(XyQuantityName(yQuantity), volts),
+                       [k](const XyPoint& p) { return dot3(p.Y / k); }});
     return columns;
 }
 
@@ -108,8 +111,16 @@ QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, doub
     return CsvTable(YtCsvColumns(channel, k), samples, count);
 }
 
-QString XyCsv(const std::vector<XyPoint>& points, int count, double k) {
-    return CsvTable(XyCsvColumns(k), points, count);
+QString CsvColumnName(const QString& quantity, const QString& unit) {
+    // Programs that read CSV look columns up by name: typographic signs become ASCII.
+    QString name = quantity;
+    name.replace(QChar(0x2212), QLatin1Char('-')).replace(QChar(0x00b7), QLatin1Char('*'));
+    return name + QLatin1Char('_') + unit;
+}
+
+QString XyCsv(const std::vector<XyPoint>& points, int count, double k, int xQuantity,
+              int yQuantity) {
+    return CsvTable(XyCsvColumns(k, xQuantity, yQuantity), points, count);
 }
 
 QString BitCsv(const std::vector<BitSample>& samples, int count) {

@@ -44,11 +44,15 @@ template <typename Sample> struct CsvColumn {
 };
 template <typename Sample> using CsvColumns = std::vector<CsvColumn<Sample>>;
 
+// A column name of a CSV header: the quantity in plain ASCII and its unit, as "A-B_V".
+QString CsvColumnName(const QString& quantity, const QString& unit);
+
 // Times in seconds and volts with three decimals, the calendar time in ISO 8601 with its UTC
-// offset: "t_s,datetime,A_V,B_V" (only the inputs the channel's table exports),
-// "t_s,datetime,X_V,Y_V", "t_s,datetime,value,E1,...,E8".
+// offset: "t_s,datetime,A_V,B_V" (only the inputs the channel's table exports), the two XY
+// quantities ("t_s,datetime,A_V,B_V", "t_s,datetime,A-B_V,B_V", ...),
+// "t_s,datetime,value,E1,...,E8".
 CsvColumns<YtSample> YtCsvColumns(int channel, double countsPerVolt);
-CsvColumns<XyPoint> XyCsvColumns(double countsPerVolt);
+CsvColumns<XyPoint> XyCsvColumns(double countsPerVolt, int xQuantity, int yQuantity);
 CsvColumns<BitSample> BitCsvColumns();
 
 // The columns behind a first column "run" with the number `run()` gives, for the runs of a
@@ -85,7 +89,8 @@ QString CsvTable(const CsvColumns<Sample>& columns, const std::vector<Sample>& s
 }
 
 QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double countsPerVolt);
-QString XyCsv(const std::vector<XyPoint>& points, int count, double countsPerVolt);
+QString XyCsv(const std::vector<XyPoint>& points, int count, double countsPerVolt, int xQuantity,
+              int yQuantity);
 QString BitCsv(const std::vector<BitSample>& samples, int count);
 
 // The time unit of the dump in milliseconds (1, 10, 100 or 1000): the coarsest that still

@@ -14,7 +14,7 @@ RecordOutput::RecordOutput(const RecordOptions& options, std::FILE* out, double 
     const bool runs = options.continuous;
     const auto run = [this] { return m_run; };
     m_ytCsv = YtCsvColumns(options.channel, k);
-    m_xyCsv = XyCsvColumns(k);
+    m_xyCsv = XyCsvColumns(k, options.x, options.y);
     m_bitCsv = BitCsvColumns();
     if (runs) {
         m_ytCsv = WithRunColumn(m_ytCsv, run);

@@ -99,7 +99,7 @@ void XyRecorder::tick() {
         emit recordingEnded();
     }
     if (m_recording)
-        m_host.showStatus(QStringLiteral(" Verbleibende XY-Messpunkte: ") + QString::number(m_bar) +
-                          m_statusNote);
+        m_host.showProgress(QStringLiteral(" Verbleibende XY-Messpunkte: ") +
+                            QString::number(m_bar) + m_statusNote);
     if (m_timer->interval() >= kAutoSaveIntervalMs && m_recording) emit saveDue();
 }

@@ -109,10 +109,14 @@ void TstExportTools::csvReadByPython_data() {
     QTest::newRow("Y-t, B") << YtCsv(yt, 1, 1, 51.0)
                             << QList<QStringList>{{"t_s", "datetime", "B_V"},
                                                   {"0.000", t0, "1.000"}};
-    QTest::newRow("XY, negative") << XyCsv({{-120, 51, 0, at}, {0, 0, 1000, later}}, 2, 51.0)
-                                  << QList<QStringList>{{"t_s", "datetime", "X_V", "Y_V"},
-                                                        {"0.000", t0, "-2.353", "1.000"},
-                                                        {"1.000", t1, "0.000", "0.000"}};
+    QTest::newRow("XY, A-B over B: the header names the quantities")
+        << XyCsv({{-120, 51, 0, at}, {0, 0, 1000, later}}, 2, 51.0, 2, 1)
+        << QList<QStringList>{{"t_s", "datetime", "A-B_V", "B_V"},
+                              {"0.000", t0, "-2.353", "1.000"},
+                              {"1.000", t1, "0.000", "0.000"}};
+    QTest::newRow("XY, A+B over B-A")
+        << XyCsv({{102, 51, 0, at}}, 1, 51.0, 4, 3)
+        << QList<QStringList>{{"t_s", "datetime", "A+B_V", "B-A_V"}, {"0.000", t0, "2.000", "1.000"}};
     const QStringList bitHeader{"t_s", "datetime", "value", "E1", "E2", "E3",
                                 "E4",  "E5",       "E6",    "E7", "E8"};
     QTest::newRow("bit, inputs 1 and 8")
