@@ -98,12 +98,11 @@ bool parseSeconds(QString text, double& target) {
 QString RecordUsage() {
     return QStringLiteral(
         "Aufruf: tessaro --record yt [--duration I] [--channel C] [--continuous] [--seconds S]\n"
-        "                            [--format table|csv] [--port PORT]\n"
+        "                            [--format table|csv] [--stream] [--port PORT]\n"
         "        tessaro --record xy [--rate R] [--x Q] [--y Q] [--points N] [--seconds S]\n"
-        "                            [--format table|csv] [--port PORT]\n"
+        "                            [--format table|csv] [--stream] [--port PORT]\n"
         "        tessaro --record bit [--duration I] [--continuous] [--seconds S]\n"
-        "                             [--format table|csv|vcd] [--port PORT]\n"
-        "        ... [--stream]\n"
+        "                             [--format table|csv|vcd] [--stream] [--port PORT]\n"
         "Alle Optionen und ihre Werte: tessaro --help");
 }
 

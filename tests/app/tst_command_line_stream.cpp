@@ -27,10 +27,11 @@ void TstCommandLineStream::killedStreamKeepsWholeRows_data() {
                            << QStringLiteral("^\\d+,\\d\\d\\t\\d+,\\d\\d\\t\\d+,\\d\\d\\n$");
     QTest::newRow("CSV") << yt + QStringList{"--format", "csv"}
                          << QStringLiteral("t_s,datetime,A_V,B_V\r\n")
-                         << QStringLiteral("^\\d+\\.\\d{3},\\d{4}-\\d\\d-\\d\\dT[\\d:.]{12}[+-]\\d\\d:"
-                                           "\\d\\d,\\d\\.\\d{3},\\d\\.\\d{3}\\r\\n$");
-    QTest::newRow("VCD") << QStringList{"--record", "bit", "--duration", "3", "--stream",
-                                        "--format", "vcd"}
+                         << QStringLiteral(
+                                "^\\d+\\.\\d{3},\\d{4}-\\d\\d-\\d\\dT[\\d:.]{12}[+-]\\d\\d:"
+                                "\\d\\d,\\d\\.\\d{3},\\d\\.\\d{3}\\r\\n$");
+    QTest::newRow("VCD") << QStringList{"--record", "bit",      "--duration", "3",
+                                        "--stream", "--format", "vcd"}
                          << QStringLiteral("$date ") << QString();
 }
 
@@ -51,7 +52,9 @@ void TstCommandLineStream::killedStreamKeepsWholeRows() {
         const QByteArray bytes = f.readAll();
         if (!vcd) return bytes.count('\n');
         const qsizetype stamp = bytes.lastIndexOf("\n#");
-        return stamp < 0 ? 0 : bytes.mid(stamp + 2, bytes.indexOf('\n', stamp + 2) - stamp - 2).toLongLong();
+        return stamp < 0
+                   ? 0
+                   : bytes.mid(stamp + 2, bytes.indexOf('\n', stamp + 2) - stamp - 2).toLongLong();
     };
     // Some way into the ten-second run.
     QTRY_VERIFY_WITH_TIMEOUT(progress() >= 40, 20000);

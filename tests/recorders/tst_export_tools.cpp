@@ -114,9 +114,9 @@ void TstExportTools::csvReadByPython_data() {
         << QList<QStringList>{{"t_s", "datetime", "A-B_V", "B_V"},
                               {"0.000", t0, "-2.353", "1.000"},
                               {"1.000", t1, "0.000", "0.000"}};
-    QTest::newRow("XY, A+B over B-A")
-        << XyCsv({{102, 51, 0, at}}, 1, 51.0, 4, 3)
-        << QList<QStringList>{{"t_s", "datetime", "A+B_V", "B-A_V"}, {"0.000", t0, "2.000", "1.000"}};
+    QTest::newRow("XY, A+B over B-A") << XyCsv({{102, 51, 0, at}}, 1, 51.0, 4, 3)
+                                      << QList<QStringList>{{"t_s", "datetime", "A+B_V", "B-A_V"},
+                                                            {"0.000", t0, "2.000", "1.000"}};
     const QStringList bitHeader{"t_s", "datetime", "value", "E1", "E2", "E3",
                                 "E4",  "E5",       "E6",    "E7", "E8"};
     QTest::newRow("bit, inputs 1 and 8")
