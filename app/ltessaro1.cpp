@@ -95,6 +95,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     ytJournal = std::make_unique<RecorderJournal>(ytPage->recorder(), m_recorderHost, journals);
     xyJournal = std::make_unique<RecorderJournal>(xyPage->recorder(), m_recorderHost, journals);
     bitJournal = std::make_unique<RecorderJournal>(bitPage->recorder(), m_recorderHost, journals);
+    buildClassMenu();
 
     FormCreate(arguments);
     connect(PageControl1, &QTabWidget::currentChanged, this,
@@ -164,6 +165,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     LoadHardwareSettings();
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
+    resumePublishing();
 }
 
 void TForm1::createMetersAndDiagrams() {
