@@ -124,9 +124,11 @@ int listPorts() {
 bool probeOnce(const std::string& port, bool quiet) {
     const ConnectResult result = ConnectBox(port, serialSettings());
     if (!result.answered) {
-        if (!quiet) std::printf("%s\n", result.status.c_str());
-        if (!quiet && !result.opened)
-            std::fprintf(stderr, "%s\n", PortOpenFailureText(port, result.openErrno).c_str());
+        if (quiet) return false;
+        std::printf("%s\n", result.status.c_str());
+        const std::string reason =
+            result.opened ? NoAnswerText(port) : PortOpenFailureText(port, result.openErrno);
+        if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
         return false;
     }
     std::printf("%s\n", result.status.c_str());
