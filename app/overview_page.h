@@ -5,6 +5,7 @@
 #pragma once
 
 #include "amm.h"
+#include "box_link.h"
 #include "shape.h"
 
 #include <QCheckBox>
@@ -22,6 +23,7 @@ class OverviewPage : public QWidget {
     Q_OBJECT
 public:
     explicit OverviewPage(QWidget* parent = nullptr);
+    ~OverviewPage() override;
 
     // The window's start-up stages that belong to this page.
     void CreateMeters();
@@ -47,6 +49,10 @@ public:
     // Hooks the window sets: status bar text, and what the range switch changes elsewhere.
     std::function<void(const QString&)> showStatus;
     std::function<void(bool threeVolt)> rangeChanged;
+    // The connection was dropped (a failed reading, a lost port, "Seriell trennen"), and a
+    // box is connected again (by itself or by a click): the recorders follow.
+    std::function<void()> boxGone;
+    std::function<void()> boxBack;
 
     // Controls, named as in the window design.
     QLabel *LabelE1, *LabelE2, *Label6, *Label7, *LabelIN, *LabelOUT, *Label13, *Label5, *Label8;
@@ -62,6 +68,10 @@ public:
     TShape* Shape10;
     // Connection controls.
     QPushButton *NoHard, *Button1;
+    // "Automatisch &wiederverbinden": a lost box is connected again when it comes back.
+    QCheckBox* CheckBoxReconnect;
+    // The link to the box: connects without blocking, notices a lost box, reconnects it.
+    interfacebox::BoxLink* link;
     TShape* Shape1;
     QLabel *Label9, *Label14;
     QListWidget* ListBoxCOM;
@@ -86,8 +96,16 @@ private:
     void ToggleBoxClick(QPushButton* sender);
     void TrackBarDACMouseWheel(int delta);
     void ListBox1SelectionChange();
+    void connectDone(const interfacebox::ConnectResult& result);
+    void reconnected(const interfacebox::ConnectResult& result);
+    void showWaiting(const QString& status);
+    void endConnectWait();
+    // After a box answered: the analog output and the toggles' pattern go to it, red needles.
+    void takeOverOutputs(bool answered);
     void setToggleCaptionColour(QPushButton* toggle);
     bool m_onOverviewPage = true;
+    bool m_busyCursor = false;
+    std::string m_connectPort;
     QStringList m_addedPorts;
     double m_countsPerVolt = 51.0;
 };

@@ -61,6 +61,15 @@ void SetPortDiscoveryRoots(const std::string& sysClassTty, const std::string& de
     if (devRoot.back() != '/') devRoot += '/';
 }
 
+namespace detail {
+const std::string& SysClassTtyRoot() {
+    return sysRoot;
+}
+const std::string& DevRoot() {
+    return devRoot;
+}
+} // namespace detail
+
 std::string ListSerialPorts() {
     std::vector<std::string> names = listEntries("");
     for (auto i = names.size(); i-- > 0;)

@@ -41,10 +41,15 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
 class HeadlessHost;
 class TimedRecorder;
 class XyRecorder;
+namespace interfacebox {
+class BoxLink;
+}
 
 // One recording: connects to the box when a port is named, records, prints the table (in
 // continuous mode one table per run, separated by one empty line) and returns the exit code.
-// Needs a QCoreApplication. Status texts go to `err`, tables to `out`.
+// A box lost during the recording ends it (exit 3); in continuous mode the run so far is
+// printed and the next one starts when the same box is back. Needs a QCoreApplication.
+// Status texts go to `err`, tables to `out`.
 class RecordSession {
 public:
     RecordSession(const RecordOptions& options, std::FILE* out, std::FILE* err);
@@ -58,7 +63,9 @@ private:
     bool connectBox();
     void startTimed();
     void startXy();
-    void boxLost();
+    // A reading failed or the link lost the box: the recorders end a run that measured it.
+    void boxGone();
+    void runLost();
     void finish(int exitCode);
     void printTable();
 
@@ -67,12 +74,14 @@ private:
     std::unique_ptr<HeadlessHost> m_host;
     std::unique_ptr<TimedRecorder> m_timed;
     std::unique_ptr<XyRecorder> m_xy;
+    std::unique_ptr<interfacebox::BoxLink> m_link;
     std::function<int()> m_count;    // the current run's counted samples
     std::function<QString()> m_text; // and its text in the chosen format
     QEventLoop m_loop;
     QTimer m_limit;
     bool m_done = false;
     bool m_printedTable = false;
+    bool m_runPrinted = false; // the current run's table is out (a run its box ended)
     int m_exitCode = 0;
 };
 

@@ -29,6 +29,9 @@ public:
     // A reset through the reset pin: the chip restarts at resetPc with EXTRF set in MCUSR,
     // which is what makes a bootloader stay instead of starting the application.
     void externalReset();
+    // Power coming back (a board plugged in again): the chip restarts at resetPc with PORF set,
+    // so a bootloader starts the application at once.
+    void powerOnReset();
 
     // Runs the chip until the given simulated cycle (counted from start, across resets).
     void runUntil(std::uint64_t cycle);

@@ -13,10 +13,16 @@
 namespace virtualbox {
 
 PtyBridge::~PtyBridge() {
+    close();
+}
+
+void PtyBridge::close() {
     if (m_master >= 0) ::close(m_master);
+    m_master = -1;
 }
 
 bool PtyBridge::open(std::string& error) {
+    close();
     int slave = -1;
     char name[128] = {};
     termios tio{};
@@ -37,6 +43,7 @@ bool PtyBridge::open(std::string& error) {
 }
 
 bool PtyBridge::clientPresent() const {
+    if (m_master < 0) return false;
     pollfd p{m_master, 0, 0};
     if (::poll(&p, 1, 0) < 0) return false;
     return !(p.revents & POLLHUP);

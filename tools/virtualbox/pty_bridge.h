@@ -15,7 +15,11 @@ public:
     PtyBridge(const PtyBridge&) = delete;
     PtyBridge& operator=(const PtyBridge&) = delete;
 
+    // Opens a new terminal (also after close(): a new name, as a replugged adapter may get).
     bool open(std::string& error);
+    // Drops the terminal: a program that holds it sees it hang up, as on an unplugged cable.
+    void close();
+    bool isOpen() const { return m_master >= 0; }
     // The device name as the program's port list gives it: "pts/5".
     std::string portName() const { return m_name; }
     int masterFd() const { return m_master; }
