@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -84,6 +85,9 @@ public:
     std::function<bool()> ctrlHeld;
     // Shows the Ctrl-connect message box; replaceable for tests.
     std::function<void(const QString&)> showMessage;
+    // Shows why a clicked connect could not open its port (a message box); replaceable for
+    // tests.
+    std::function<void(const QString&)> showError;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,10 +107,15 @@ private:
     // After a box answered: the analog output and the toggles' pattern go to it, red needles.
     void takeOverOutputs(bool answered);
     void setToggleCaptionColour(QPushButton* toggle);
+    void describePorts();
     bool m_onOverviewPage = true;
     bool m_busyCursor = false;
     std::string m_connectPort;
+    // Set by a click on "Seriell verbinden" (or Enter), taken by the connect it starts: only
+    // that connect explains a port that does not open.
+    bool m_explainOpenFailure = false;
     QStringList m_addedPorts;
+    QHash<QString, QString> m_portDescriptions; // port name -> what is behind it
     double m_countsPerVolt = 51.0;
 };
 

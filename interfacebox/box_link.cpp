@@ -117,8 +117,8 @@ void BoxLink::finishAttempt() {
         return;
     }
     if (result.answered) CloseSerialPort();
-    m_retryAt = Clock::now() +
-                milliseconds(result.opened ? kRetryAnsweredNothingMs : kRetryNotOpenedMs);
+    m_retryAt =
+        Clock::now() + milliseconds(result.opened ? kRetryAnsweredNothingMs : kRetryNotOpenedMs);
 }
 
 void BoxLink::startWatching(const PortIdentity& identity, const std::string& kind) {

@@ -42,8 +42,9 @@ int probeOffsetMs(int probe) {
     constexpr int fast = static_cast<int>(std::size(kFastProbes));
     int at = 0;
     for (int i = 1; i <= probe; ++i)
-        at = i < fast ? kFastProbes[i]
-                      : at + (at + kFastSpacingMs <= kFastUntilMs ? kFastSpacingMs : kRetrySpacingMs);
+        at = i < fast
+                 ? kFastProbes[i]
+                 : at + (at + kFastSpacingMs <= kFastUntilMs ? kFastSpacingMs : kRetrySpacingMs);
     return at;
 }
 } // namespace
@@ -61,10 +62,10 @@ ConnectAttempt::~ConnectAttempt() {
 int ConnectAttempt::step() {
     // One handler for each phase but Done, in the order of Phase.
     using Handler = int (ConnectAttempt::*)();
-    static constexpr Handler kHandlers[] = {
-        &ConnectAttempt::open,   &ConnectAttempt::probing, &ConnectAttempt::quickId,
-        &ConnectAttempt::settle, &ConnectAttempt::inputs,  &ConnectAttempt::firstId,
-        &ConnectAttempt::secondId, &ConnectAttempt::quiet};
+    static constexpr Handler kHandlers[] = {&ConnectAttempt::open,     &ConnectAttempt::probing,
+                                            &ConnectAttempt::quickId,  &ConnectAttempt::settle,
+                                            &ConnectAttempt::inputs,   &ConnectAttempt::firstId,
+                                            &ConnectAttempt::secondId, &ConnectAttempt::quiet};
     while (m_phase != Phase::Done) {
         const int wait = (this->*kHandlers[static_cast<int>(m_phase)])();
         if (wait != kAgain) return m_phase == Phase::Done ? -1 : wait;
@@ -122,8 +123,8 @@ int ConnectAttempt::quickId() {
     drain();
     if (flooded()) return fail(Failure::NotRecognised);
     if (!m_inbox.empty()) {
-        const bool firmware = m_inbox.size() == 1 && m_inbox.front() == BOX_ID_FIRMWARE &&
-                              Clock::now() <= m_deadline;
+        const bool firmware =
+            m_inbox.size() == 1 && m_inbox.front() == BOX_ID_FIRMWARE && Clock::now() <= m_deadline;
         m_inbox.clear();
         if (firmware) {
             detail::FirstIdentificationReply(BOX_ID_FIRMWARE, m_kind);
@@ -148,8 +149,7 @@ int ConnectAttempt::settle() {
     if (flooded()) return fail(Failure::NotRecognised);
     if (m_hungUp) return fail(Failure::LineLost);
     if (m_received == m_sent) return beginIdentification();
-    const auto quietEnd =
-        std::max(m_lastSentAt, m_lastByteAt) + milliseconds(kReplyWindowMs);
+    const auto quietEnd = std::max(m_lastSentAt, m_lastByteAt) + milliseconds(kReplyWindowMs);
     if (Clock::now() >= quietEnd) return beginIdentification();
     return await(quietEnd);
 }

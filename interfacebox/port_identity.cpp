@@ -1,12 +1,11 @@
-// Port identities from sysfs: the tty's device link leads to the USB interface, whose parent
-// directories hold the USB device's ids.
+// Port identities from sysfs: the device node's tty, and the USB device above it.
 #include "port_identity.h"
-#include "ports.h"
+#include "port_labels.h"
+#include "system_roots.h"
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 
 namespace interfacebox {
@@ -16,41 +15,21 @@ std::string resolved(const std::string& path) {
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
-std::string firstLine(const std::string& path) {
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    return line;
-}
-
 bool present(const std::string& name) {
     struct stat st {};
-    return ::stat((detail::DevRoot() + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-// Fills the USB ids of the kernel's tty `kernelName`, if it sits on a USB device.
-void readUsbIds(const std::string& kernelName, PortIdentity& id) {
-    std::string dir = resolved(detail::SysClassTtyRoot() + kernelName + "/device");
-    // usb-serial: port device, interface, USB device; cdc-acm: interface, USB device.
-    for (int level = 0; level < 4 && dir.size() > 1; ++level) {
-        std::error_code ec;
-        if (std::filesystem::exists(dir + "/idVendor", ec)) {
-            id.vendor = firstLine(dir + "/idVendor");
-            id.product = firstLine(dir + "/idProduct");
-            id.serial = firstLine(dir + "/serial");
-            return;
-        }
-        dir = std::filesystem::path(dir).parent_path().string();
-    }
+    return ::stat((systemRoots().dev + name).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 } // namespace
 
 PortIdentity IdentifyPort(const std::string& name) {
     PortIdentity id;
     id.name = name;
-    const std::string target = resolved(detail::DevRoot() + name);
-    if (!target.empty()) readUsbIds(std::filesystem::path(target).filename().string(), id);
+    const std::string target = resolved(systemRoots().dev + name);
+    if (target.empty()) return id;
+    const UsbIdentity usb = UsbIdentityOfTty(std::filesystem::path(target).filename().string());
+    id.vendor = usb.vendor;
+    id.product = usb.product;
+    id.serial = usb.serial;
     return id;
 }
 
@@ -62,7 +41,7 @@ std::string FindPort(const PortIdentity& identity) {
         return identity.name;
     if (identity.serial.empty()) return {};
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(detail::SysClassTtyRoot(), ec), end;
+    for (std::filesystem::directory_iterator it(systemRoots().sysClassTty, ec), end;
          !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (present(name) && IdentifyPort(name).sameDevice(identity)) return name;

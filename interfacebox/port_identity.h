@@ -8,10 +8,10 @@
 namespace interfacebox {
 
 struct PortIdentity {
-    std::string name;    // the port as it was named: a name under /dev
-    std::string vendor;  // the USB device's idVendor and idProduct; empty for other ports
+    std::string name;   // the port as it was named: a name under /dev
+    std::string vendor; // the USB device's idVendor and idProduct; empty for other ports
     std::string product;
-    std::string serial;  // its serial number; empty when it has none (many CH340 adapters)
+    std::string serial; // its serial number; empty when it has none (many CH340 adapters)
 
     bool sameDevice(const PortIdentity& other) const {
         return vendor == other.vendor && product == other.product && serial == other.serial;

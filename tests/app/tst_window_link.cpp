@@ -93,9 +93,8 @@ void TstWindowLink::connectNeverStallsTheWindow() {
     qint64 longestStall = 0;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, sinceTick.restart() - 10);
-    });
+    QObject::connect(&probe, &QTimer::timeout,
+                     [&] { longestStall = std::max(longestStall, sinceTick.restart() - 10); });
     sinceTick.start();
     probe.start(10);
     QTest::mouseClick(p->Button1, Qt::LeftButton);
@@ -193,8 +192,10 @@ void TstWindowLink::lossDuringARecording() {
     QTest::qWait(500);
     QCOMPARE(count(), kept);
     for (int i = 0; i < kept; ++i)
-        QVERIFY2(fromTheBox(i), qPrintable(QStringLiteral("%1 of %2: %3").arg(i).arg(kept).arg(
-                                    describe ? describe(i) : QString())));
+        QVERIFY2(fromTheBox(i), qPrintable(QStringLiteral("%1 of %2: %3")
+                                               .arg(i)
+                                               .arg(kept)
+                                               .arg(describe ? describe(i) : QString())));
 
     // The box is plugged in again: the same box, connected again by itself.
     QVERIFY(box.command(QStringLiteral("plug")));
@@ -300,7 +301,8 @@ void TstWindowLink::comebacks() {
     if (taken) {
         QTRY_VERIFY_WITH_TIMEOUT(IsConnected(), 3000);
         QVERIFY2(back.elapsed() < 1000, qPrintable(QString::number(back.elapsed())));
-        QCOMPARE(form->statusText(), QStringLiteral(" Wieder verbunden:") + identifiedFirmware(portOf(path)));
+        QCOMPARE(form->statusText(),
+                 QStringLiteral(" Wieder verbunden:") + identifiedFirmware(portOf(path)));
         QVERIFY(p->CheckBoxNeedle->isChecked());
         QTRY_COMPARE(p->Timer2->interval(), 100);
         return;

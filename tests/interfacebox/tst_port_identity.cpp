@@ -51,7 +51,8 @@ void TstPortIdentity::plug(const QStringList& ports) {
         if (!port.contains('=')) continue;
         const QStringList ids = port.section('=', 1).split(':');
         // A USB device, its interface, and the tty below it, as usb-serial drivers show it.
-        const QString usb = m_root->filePath(QStringLiteral("sys/devices/usb1/1-%1").arg(++m_devices));
+        const QString usb =
+            m_root->filePath(QStringLiteral("sys/devices/usb1/1-%1").arg(++m_devices));
         const QString interface = usb + "/" + QFileInfo(usb).fileName() + ":1.0";
         QVERIFY(QDir().mkpath(interface + "/" + name));
         for (const auto& [file, text] : {std::pair{"idVendor", ids[0]}, {"idProduct", ids[1]}}) {
@@ -87,18 +88,17 @@ void TstPortIdentity::comesBackAs_data() {
 
     const QString uno = QStringLiteral("ttyACM0=2341:0043:85736323");
     const QString ch340 = QStringLiteral("ttyUSB0=1a86:7523:");
-    QTest::newRow("Uno back on its port") << QStringList{uno} << "ttyACM0" << QStringList{uno}
-                                          << "ttyACM0";
+    QTest::newRow("Uno back on its port")
+        << QStringList{uno} << "ttyACM0" << QStringList{uno} << "ttyACM0";
     QTest::newRow("Uno back under another name")
-        << QStringList{uno} << "ttyACM0" << QStringList{"ttyACM1=2341:0043:85736323"}
-        << "ttyACM1";
+        << QStringList{uno} << "ttyACM0" << QStringList{"ttyACM1=2341:0043:85736323"} << "ttyACM1";
     QTest::newRow("another Uno on its port")
         << QStringList{uno} << "ttyACM0" << QStringList{"ttyACM0=2341:0043:11111111"} << "";
     QTest::newRow("another Uno on another port, ours gone")
         << QStringList{uno} << "ttyACM0" << QStringList{"ttyACM1=2341:0043:11111111"} << "";
-    QTest::newRow("Uno by its stable name") << QStringList{uno} << "serial/by-id/usb-85736323"
-                                            << QStringList{"ttyACM2=2341:0043:85736323"}
-                                            << "serial/by-id/usb-85736323";
+    QTest::newRow("Uno by its stable name")
+        << QStringList{uno} << "serial/by-id/usb-85736323"
+        << QStringList{"ttyACM2=2341:0043:85736323"} << "serial/by-id/usb-85736323";
     QTest::newRow("adapter without a serial number, back on its port")
         << QStringList{ch340} << "ttyUSB0" << QStringList{ch340} << "ttyUSB0";
     QTest::newRow("adapter without a serial number, on another port")
@@ -110,8 +110,8 @@ void TstPortIdentity::comesBackAs_data() {
         << QStringList{"pts/3"} << "pts/3" << QStringList{"pts/3"} << "";
     QTest::newRow("a stable link by its name")
         << QStringList{"shm/box"} << "shm/box" << QStringList{"shm/box"} << "shm/box";
-    QTest::newRow("a stable link gone") << QStringList{"shm/box"} << "shm/box"
-                                        << QStringList{"shm/other"} << "";
+    QTest::newRow("a stable link gone")
+        << QStringList{"shm/box"} << "shm/box" << QStringList{"shm/other"} << "";
     QTest::newRow("nothing comes back") << QStringList{uno} << "ttyACM0" << QStringList{} << "";
 }
 
