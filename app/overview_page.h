@@ -54,6 +54,8 @@ public:
     // box is connected again (by itself or by a click): the recorders follow.
     std::function<void()> boxGone;
     std::function<void()> boxBack;
+    // The readings of each poll (A, B, inputs), for whoever publishes them.
+    std::function<void(int a, int b, int d)> readingsTaken;
 
     // Controls, named as in the window design.
     QLabel *LabelE1, *LabelE2, *Label6, *Label7, *LabelIN, *LabelOUT, *Label13, *Label5, *Label8;

@@ -249,6 +249,7 @@ void RecordSession::startTimed() {
     QObject::connect(m_timed.get(), &TimedRecorder::runLost, &m_loop, [this] { runLost(); });
     m_timed->setDuration(m_options.duration);
     m_timed->setContinuous(m_options.continuous);
+    if (recorderStarted) recorderStarted(m_timed.get());
     // A finished run is printed at once; in continuous mode the next one has already begun.
     QObject::connect(m_timed.get(), &TimedRecorder::runFinished, &m_loop, [this] {
         printTable();
@@ -280,6 +281,7 @@ void RecordSession::startXy() {
     QObject::connect(m_xy.get(), &XyRecorder::recordingEnded, &m_loop, [this] { finish(0); });
     QObject::connect(m_xy.get(), &XyRecorder::recordingLost, &m_loop,
                      [this] { finish(kRecordBoxLost); });
+    if (recorderStarted) recorderStarted(m_xy.get());
     m_xy->timer()->start();
     m_xy->startStop();
 }
