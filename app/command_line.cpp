@@ -120,8 +120,9 @@ bool probeOnce(const std::string& port) {
     const ConnectResult result = ConnectBox(port, serialSettings());
     if (!result.answered) {
         std::printf("%s\n", result.status.c_str());
-        if (!result.opened)
-            std::fprintf(stderr, "%s\n", PortOpenFailureText(port, result.openErrno).c_str());
+        const std::string reason =
+            result.opened ? NoAnswerText(port) : PortOpenFailureText(port, result.openErrno);
+        if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
         return false;
     }
     std::printf("%s\n", result.status.c_str());

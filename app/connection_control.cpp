@@ -79,6 +79,7 @@ void OverviewPage::buildConnectionControls() {
     // The user's disconnect also ends a connect in progress, and nothing reconnects by itself.
     connect(NoHard, &QPushButton::clicked, this, [this] {
         link->forget();
+        m_explainOpenFailure = false;
         endConnectWait();
         ApplyPollRule(m_onOverviewPage);
         NoHardClick();
@@ -133,13 +134,16 @@ void OverviewPage::connectDone(const ConnectResult& result) {
     endConnectWait();
     if (showStatus) showStatus(QString::fromStdString(result.status));
     // The status bar keeps its short text; why the port did not open goes to the terminal
-    // that started the window and, after a click, into a message box.
+    // that started the window and, after a click, into a message box, as does what is known
+    // about a port that opened but gave no answer.
     const bool explain = std::exchange(m_explainOpenFailure, false);
-    if (!result.opened) {
-        const std::string reason = PortOpenFailureText(m_connectPort, result.openErrno);
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        if (explain && showError) showError(QString::fromStdString(reason));
-    }
+    std::string reason;
+    if (!result.opened)
+        reason = PortOpenFailureText(m_connectPort, result.openErrno);
+    else if (!result.answered)
+        reason = NoAnswerText(m_connectPort);
+    if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
+    if (!reason.empty() && explain && showError) showError(QString::fromStdString(reason));
     takeOverOutputs(result.answered);
     ApplyPollRule(m_onOverviewPage);
     if (result.answered && boxBack) boxBack();
