@@ -3,6 +3,7 @@
 // or starts in the Uno's bootloader; the set-up button against the real bootloader, and
 // against a scripted one for its failures (one that answers at no speed at all).
 #include "interfacebox.h"
+#include "loop_stall.h"
 #include "ltessaro1.h"
 #include "select_port.h"
 #include "stk500_peer.h"
@@ -12,15 +13,6 @@
 #include <QtTest>
 
 using namespace interfacebox;
-
-namespace {
-const QString kArduino = QStringLiteral("Arduino oder PiPico 2040 mit Quintor-Script");
-
-QString identified(const QString& port) {
-    return QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ") +
-           kArduino;
-}
-} // namespace
 
 class TstWindowBox : public QObject {
     Q_OBJECT
@@ -33,6 +25,7 @@ private slots:
     void setUpButtonUploadsAndConnects();
     void setUpButtonCancelledDoesNothing();
     void setUpWithCtrlStaysOnTheStartPage();
+    void setUpThenNoAnswerKeepsTheWindowGoing();
     void setUpWithoutBootloaderFails();
     void setUpWithNoBootloaderAnswerExplains();
 
@@ -65,8 +58,8 @@ void TstWindowBox::connectsToTheVirtualBoxAndNoticesItGone() {
     OverviewPage* p = form->overview;
     selectPort(p, box.port());
     QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QVERIFY(IsConnected());
-    QCOMPARE(form->statusText(), identified(box.port()));
+    QTRY_VERIFY(IsConnected());
+    QCOMPARE(form->statusText(), identifiedFirmware(box.port()));
     QCOMPARE(p->Anal1->NeedleColor(), QColor(255, 0, 0));
     QCOMPARE(p->Anal2->NeedleColor(), QColor(255, 0, 0));
     QTRY_COMPARE(p->Timer2->interval(), 100);
@@ -102,8 +95,8 @@ void TstWindowBox::identifiesEveryBox() {
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(p->Button1, Qt::LeftButton);
+    QTRY_COMPARE(form->statusText(), identifiedFirmware(box.port()));
     qInfo("window: identified after %lld ms", clock.elapsed());
-    QCOMPARE(form->statusText(), identified(box.port()));
     QVERIFY(IsConnected());
     QVERIFY(!QApplication::overrideCursor());
     QTest::mouseClick(p->NoHard, Qt::LeftButton);
@@ -114,7 +107,7 @@ void TstWindowBox::identifiesEveryBox() {
     QVERIFY(tessaro.waitForFinished(30000));
     const QString out = QString::fromUtf8(tessaro.readAllStandardOutput());
     QVERIFY2(tessaro.exitCode() == 0, qPrintable(out + tessaro.readAllStandardError()));
-    QCOMPARE(out.section(QLatin1Char('\n'), 0, 0), identified(box.port()));
+    QCOMPARE(out.section(QLatin1Char('\n'), 0, 0), identifiedFirmware(box.port()));
     // Open inputs read 1 through the pull-ups.
     QVERIFY2(out.contains(QStringLiteral("DIN=255")), qPrintable(out));
 }
@@ -140,9 +133,10 @@ void TstWindowBox::setUpButtonUploadsAndConnects() {
           "Interface bereit."})
         QVERIFY2(log.contains(QString::fromUtf8(line)), line);
     QVERIFY(!log.contains(QStringLiteral("Debugger Hex-Loader")));
-    // The board restarted into the new firmware: the connect after the upload finds it.
+    // The board restarted into the new firmware: the one connect after the upload follows it
+    // out of its bootloader.
     QCOMPARE(form->PageControl1->currentIndex(), 1);
-    QCOMPARE(form->statusText(), identified(port));
+    QTRY_COMPARE(form->statusText(), identifiedFirmware(port));
     QVERIFY(IsConnected());
     QVERIFY(form->overview->CheckBoxNeedle->isChecked());
 }
@@ -177,6 +171,29 @@ void TstWindowBox::setUpWithCtrlStaysOnTheStartPage() {
     QCOMPARE(form->statusText(),
              QStringLiteral("Übertragung beendet. Arduino als Interface bereit."));
     QVERIFY(!IsConnected());
+}
+
+void TstWindowBox::setUpThenNoAnswerKeepsTheWindowGoing() {
+    // The upload succeeds, but what runs afterwards never answers a probe: the one connect
+    // after the upload waits for it from the event loop, not in a blocking loop.
+    Stk500Peer peer;
+    QVERIFY(peer.start());
+    const QString port = QString::fromStdString(peer.portName());
+    selectPort(form->overview, port);
+    form->PageControl1->setCurrentIndex(0);
+    QVERIFY(form->Button3Click());
+    OverviewPage* p = form->overview;
+    QVERIFY(p->link->connecting());
+    QCOMPARE(form->PageControl1->currentIndex(), 1);
+    LoopStall stall;
+    QTRY_VERIFY_WITH_TIMEOUT(!p->link->connecting(), 10000);
+    stall.stop();
+    QVERIFY2(stall.longest() < 50, qPrintable(QString::number(stall.longest())));
+    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + port +
+                                     QStringLiteral(" nicht erkannt, nur Simulationswerte."));
+    QVERIFY(!IsConnected());
+    QCOMPARE(SerialHandle(), 0);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TstWindowBox::setUpWithoutBootloaderFails() {
