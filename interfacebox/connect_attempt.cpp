@@ -68,6 +68,8 @@ int ConnectAttempt::step() {
 }
 
 int ConnectAttempt::runPhase() {
+    // A switch rather than a table of member pointers: GCC's bounds sanitizer misreads the
+    // index into such a table and stops the sanitizer build.
     switch (m_phase) {
     case Phase::Open:
         return open();
