@@ -22,6 +22,7 @@ struct WindowOptions {
     QStringList arguments; // the program name and the program file for the window
     QString port;          // --port: added to the port list and selected
     bool connect = false;  // --connect: connected at start as "Seriell verbinden" does
+    QString setup;         // --setup: a set-up file applied at start
 };
 
 // Takes the window's own options out of the arguments the toolkit left.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "amm.h"
+#include "calibration.h"
 #include "shape.h"
 
 #include <QCheckBox>
@@ -43,12 +44,16 @@ public:
     // A port named on the command line (a pseudo-terminal, too): kept in the port list
     // through every refresh and selected now.
     void AddPort(const QString& port);
+    // The calibrated quantities shown beside the meters (a label each, hidden while off).
+    void setCalibrations(const InputCalibrations& calibrations);
+    const InputCalibrations& calibrations() const { return m_calibrations; }
 
     // Hooks the window sets: status bar text, and what the range switch changes elsewhere.
     std::function<void(const QString&)> showStatus;
     std::function<void(bool threeVolt)> rangeChanged;
 
     // Controls, named as in the window design.
+    QLabel *LabelCalA, *LabelCalB; // calibrated A and B, right of LabelE1 and LabelE2
     QLabel *LabelE1, *LabelE2, *Label6, *Label7, *LabelIN, *LabelOUT, *Label13, *Label5, *Label8;
     QCheckBox* CheckBox2;
     QFrame *Panel1, *Panel2, *Panel3, *PanelIN, *PanelOUT, *PanelAOUT, *PanelIN1;
@@ -75,6 +80,12 @@ public:
     // Shows the Ctrl-connect message box; replaceable for tests.
     std::function<void(const QString&)> showMessage;
 
+signals:
+    // Every poll, with the readings of A and B (the large readout follows them).
+    void inputsPolled(int a, int b);
+    // A double-click on the meter of A or B.
+    void meterDoubleClicked();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -87,10 +98,14 @@ private:
     void TrackBarDACMouseWheel(int delta);
     void ListBox1SelectionChange();
     void setToggleCaptionColour(QPushButton* toggle);
+    void showCalibrated(QLabel* label, int input, double volts);
     bool m_onOverviewPage = true;
     QStringList m_addedPorts;
     double m_countsPerVolt = 51.0;
+    InputCalibrations m_calibrations;
 };
 
 // "0.00": at least one digit, exactly two decimals, a decimal point in every locale.
 QString FormatVolts(double volts);
+// A calibrated reading with its unit: "23.4 °C" ("---" where it cannot be shown).
+QString CalibratedReading(const Calibration& c, double volts, double countsPerVolt);

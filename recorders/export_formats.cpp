@@ -1,6 +1,7 @@
 // CSV and Value Change Dump writers and the choice of the save format.
 #include "export_formats.h"
 #include "recorder_tables.h"
+#include "value_axes.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -68,31 +69,76 @@ QString dot3(double v) {
 
 } // namespace
 
-QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double k) {
+QString CalibratedColumn(const QString& letter, const Calibration& c) {
+    const QString what = !c.unit.isEmpty()   ? c.unit
+                         : !c.name.isEmpty() ? c.name
+                                             : QStringLiteral("kal");
+    // Never the same name as the volts column beside it.
+    return letter + (what == QLatin1String("V") ? QStringLiteral("_kal_") : QStringLiteral("_")) +
+           what;
+}
+
+namespace {
+// The volts column of one input and, when it is calibrated, the column of its quantity.
+struct InputColumns {
+    QString letter;
+    std::optional<Calibration> calibration;
+    int decimals = 3;
+
+    InputColumns(QString name, std::optional<Calibration> c, double k)
+        : letter(std::move(name)), calibration(std::move(c)) {
+        if (calibration) decimals = std::min(9, CalibratedDecimals(*calibration, k) + 1);
+    }
+    void header(QStringList& out) const {
+        out << letter + QStringLiteral("_V");
+        if (calibration) out << CalibratedColumn(letter, *calibration);
+    }
+    void row(QStringList& out, double volts) const {
+        out << dot3(volts);
+        if (!calibration) return;
+        const double v = calibration->apply(volts);
+        out << (std::isfinite(v) ? QString::number(v, 'f', decimals) : QString());
+    }
+};
+} // namespace
+
+QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double k,
+              const InputCalibrations& cals) {
     // The same inputs as the table.
     const bool a = YtForm(channel).exportsA;
     const bool b = YtForm(channel).exportsB;
+    const InputColumns colA(QStringLiteral("A"), cals.active(1), k);
+    const InputColumns colB(QStringLiteral("B"), cals.active(2), k);
     QStringList header{QStringLiteral("t_s")};
-    if (a) header << QStringLiteral("A_V");
-    if (b) header << QStringLiteral("B_V");
+    if (a) colA.header(header);
+    if (b) colB.header(header);
     QList<QStringList> rows;
     for (int j = 0; j < CountedSamples(samples, count); ++j) {
         const YtSample& s = samples[static_cast<std::size_t>(j)];
         QStringList row{dot3(s.t / 1000.0)};
-        if (a) row << dot3(s.A / k);
-        if (b) row << dot3(s.B / k);
+        if (a) colA.row(row, s.A / k);
+        if (b) colB.row(row, s.B / k);
         rows << row;
     }
     return CsvText(header, rows);
 }
 
-QString XyCsv(const std::vector<XyPoint>& points, int count, double k) {
+QString XyCsv(const std::vector<XyPoint>& points, int count, double k, int xQuantity, int yQuantity,
+              const InputCalibrations& cals) {
+    const InputColumns colX(QStringLiteral("X"), XyQuantityCalibration(xQuantity, k, cals), k);
+    const InputColumns colY(QStringLiteral("Y"), XyQuantityCalibration(yQuantity, k, cals), k);
+    QStringList header;
+    colX.header(header);
+    colY.header(header);
     QList<QStringList> rows;
     for (int j = 0; j < CountedSamples(points, count); ++j) {
         const XyPoint& p = points[static_cast<std::size_t>(j)];
-        rows << QStringList{dot3(p.X / k), dot3(p.Y / k)};
+        QStringList row;
+        colX.row(row, p.X / k);
+        colY.row(row, p.Y / k);
+        rows << row;
     }
-    return CsvText({QStringLiteral("X_V"), QStringLiteral("Y_V")}, rows);
+    return CsvText(header, rows);
 }
 
 QString BitCsv(const std::vector<BitSample>& samples, int count) {
@@ -136,14 +182,20 @@ QString BitVcd(const std::vector<BitSample>& samples, int count, int intervalMs,
     out += QStringLiteral("$date ") + date.toString(Qt::ISODate) + QStringLiteral(" $end\n");
     out += QStringLiteral("$version Tessaro Bit-Schreiber $end\n");
     out += QStringLiteral("$timescale ") + timescaleText(unit) + QStringLiteral(" $end\n");
+    // A dump's times cannot be negative: a triggered run's pre-trigger samples shift it, and
+    // a comment tells where t = 0 lies.
+    const std::int32_t origin = std::min<std::int32_t>(0, samples.front().t);
+    const auto stamp = [unit, origin](const BitSample& s) {
+        return static_cast<long long>(std::llround((static_cast<double>(s.t) - origin) / unit));
+    };
+    if (origin < 0)
+        out += QStringLiteral("$comment Ausl\u00f6ser (t = 0) bei #%1 $end\n")
+                   .arg(std::llround(-static_cast<double>(origin) / unit));
     out += QStringLiteral("$scope module Tessaro $end\n");
     for (int b = 0; b < 8; ++b)
         out += QStringLiteral("$var wire 1 %1 E%2 $end\n").arg(vcdId(b)).arg(b + 1);
     out += QStringLiteral("$upscope $end\n$enddefinitions $end\n");
 
-    const auto stamp = [unit](const BitSample& s) {
-        return static_cast<long long>(std::llround(static_cast<double>(s.t) / unit));
-    };
     const auto bitLine = [](std::int32_t v, int b) {
         return QString(QLatin1Char((v >> b) & 1 ? '1' : '0')) + vcdId(b) + QLatin1Char('\n');
     };

@@ -3,6 +3,7 @@
 // logic-analyser software, and the choice of format in the "Speichern unter ..." dialog.
 #pragma once
 
+#include "calibration.h"
 #include "recorder_export.h"
 
 #include <QDateTime>
@@ -33,9 +34,15 @@ QString CsvField(const QString& field);
 QString CsvText(const QStringList& header, const QList<QStringList>& rows);
 
 // The counted samples with times in seconds and volts, three decimals: "t_s,A_V,B_V" (only
-// the inputs the channel's table exports), "X_V,Y_V", "t_s,value,E1,...,E8".
-QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double countsPerVolt);
-QString XyCsv(const std::vector<XyPoint>& points, int count, double countsPerVolt);
+// the inputs the channel's table exports), "X_V,Y_V", "t_s,value,E1,...,E8". A calibrated
+// input adds its column after its volts, named by its unit ("A_°C"), one decimal finer than
+// its step; a value that cannot be shown is an empty field.
+QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double countsPerVolt,
+              const InputCalibrations& calibrations = {});
+QString XyCsv(const std::vector<XyPoint>& points, int count, double countsPerVolt,
+              int xQuantity = 0, int yQuantity = 1, const InputCalibrations& calibrations = {});
+// The calibrated column's name: "A_°C" (the letter and the unit, or the name without a unit).
+QString CalibratedColumn(const QString& letter, const Calibration& calibration);
 QString BitCsv(const std::vector<BitSample>& samples, int count);
 
 // The time unit of the dump in milliseconds (1, 10, 100 or 1000): the coarsest that still

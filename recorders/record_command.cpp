@@ -4,6 +4,7 @@
 #include "bit_recorder.h"
 #include "export_formats.h"
 #include "interfacebox.h"
+#include "measuring_setup.h"
 #include "port_diagnosis.h"
 #include "recorder_tables.h"
 #include "xy_recorder.h"
@@ -20,8 +21,8 @@
 // recording would otherwise repeat its remaining points at every tick.
 class HeadlessHost : public RecorderHost {
 public:
-    HeadlessHost(std::FILE* err, std::function<void()> boxLost)
-        : m_err(err), m_boxLost(std::move(boxLost)) {}
+    HeadlessHost(std::FILE* err, std::function<void()> boxLost, InputCalibrations calibrations)
+        : m_err(err), m_boxLost(std::move(boxLost)), m_calibrations(std::move(calibrations)) {}
     void NoHardClick() override {
         interfacebox::CloseSerialPort();
         showStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
@@ -37,10 +38,12 @@ public:
         std::fflush(m_err);
     }
     double countsPerVolt() const override { return 51.0; }
+    InputCalibrations calibrations() const override { return m_calibrations; }
 
 private:
     std::FILE* m_err;
     std::function<void()> m_boxLost;
+    InputCalibrations m_calibrations;
     QString m_last;
 };
 
@@ -68,6 +71,36 @@ bool parseFormat(const QString& text, RecordOptions& o) {
 
 // A time limit in seconds, with a decimal point or comma; up to about three weeks, which
 // the millisecond timer still holds.
+// Takes the calibrations and this recorder's settings from a set-up file.
+bool applySetup(const QString& path, RecordOptions& o, QString& error) {
+    const SetupReadResult read = ReadSetupFile(path);
+    if (!read.setup) {
+        error = read.error;
+        return false;
+    }
+    const MeasuringSetup& s = *read.setup;
+    o.calibrations = s.calibrations;
+    switch (o.kind) {
+    case RecordOptions::Kind::Yt:
+        o.duration = s.yt.duration;
+        o.channel = s.yt.channel;
+        o.continuous = s.yt.continuous;
+        o.trigger = s.yt.trigger;
+        break;
+    case RecordOptions::Kind::Xy:
+        o.rate = s.xy.rate;
+        o.x = s.xy.x;
+        o.y = s.xy.y;
+        break;
+    case RecordOptions::Kind::Bit:
+        o.duration = s.bit.duration;
+        o.continuous = s.bit.continuous;
+        o.trigger = s.bit.trigger;
+        break;
+    }
+    return true;
+}
+
 bool parseSeconds(QString text, double& target) {
     bool ok = false;
     const double v = text.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
@@ -84,7 +117,8 @@ QString RecordUsage() {
         "        tessaro --record xy [--rate R] [--x Q] [--y Q] [--points N] [--seconds S]\n"
         "                            [--port PORT]\n"
         "        tessaro --record bit [--duration I] [--continuous] [--seconds S] [--port PORT]\n"
-        "        ... [--format table|csv] (bit auch: --format vcd)\n"
+        "        ... [--format table|csv] (bit auch: --format vcd) [--setup DATEI.tqm]\n"
+        "        yt, bit: ... [--trigger QUELLE:FLANKE[:PEGEL]] [--pretrigger P]\n"
         "Alle Optionen und ihre Werte: tessaro --help");
 }
 
@@ -107,6 +141,17 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
         return fail(QStringLiteral("Unbekannter Schreiber: %1 (yt, xy oder bit)").arg(kind));
     const bool xy = o.kind == RecordOptions::Kind::Xy;
     const bool yt = o.kind == RecordOptions::Kind::Yt;
+    // The set-up first, whatever its place: the other options override what it sets.
+    for (qsizetype i = 2; i + 1 < args.size(); ++i) {
+        if (args[i] != QLatin1String("--setup")) continue;
+        QString problem;
+        if (!applySetup(args[i + 1], o, problem)) {
+            error = problem;
+            return std::nullopt;
+        }
+    }
+    std::optional<double> preTrigger;
+    QString detail; // what a value should look like, where a bare "invalid" would not help
     for (qsizetype i = 2; i < args.size(); ++i) {
         const QString& name = args[i];
         if (name == QLatin1String("--continuous") && !xy) {
@@ -136,6 +181,18 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
              [&](const QString& v) {
                  return parseIndex(v, XyRecorder::kPointLimit, o.points) && o.points > 0;
              }},
+            {"--setup", [](const QString&) { return true; }},
+            {!xy ? "--trigger" : "",
+             [&](const QString& v) {
+                 const auto t = ParseTriggerSpec(v, &detail);
+                 if (t) o.trigger = *t;
+                 return t.has_value();
+             }},
+            {!xy ? "--pretrigger" : "",
+             [&](const QString& v) {
+                 preTrigger = ParseDecimal(v);
+                 return preTrigger && *preTrigger >= 0 && *preTrigger <= kMaxPreTrigger;
+             }},
         };
         const auto option = std::find_if(std::begin(options), std::end(options), [&](auto& e) {
             return *e.first && name == QLatin1String(e.first);
@@ -145,8 +202,14 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
         if (i + 1 >= args.size()) return fail(QStringLiteral("Wert fehlt: %1").arg(name));
         const QString& value = args[++i];
         if (!option->second(value))
-            return fail(QStringLiteral("Ungültige Angabe: %1 %2").arg(name, value));
+            return fail(QStringLiteral("Ungültige Angabe: %1 %2").arg(name, value) +
+                        (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
     }
+    if (preTrigger) {
+        if (!o.trigger.enabled()) return fail(QStringLiteral("--pretrigger braucht --trigger."));
+        o.trigger.preTriggerPercent = *preTrigger;
+    }
+    if (const auto problem = TriggerProblem(o.trigger, 51.0)) return fail(*problem);
     // A steady input adds no XY point, so without a limit the recording would never end.
     if (xy && o.seconds == 0) o.seconds = 60;
     error.clear();
@@ -157,7 +220,7 @@ RecordSession::RecordSession(const RecordOptions& options, std::FILE* out, std::
     : m_options(options), m_out(out) {
     std::function<void()> lost;
     if (!options.port.isEmpty()) lost = [this] { boxLost(); };
-    m_host = std::make_unique<HeadlessHost>(err, std::move(lost));
+    m_host = std::make_unique<HeadlessHost>(err, std::move(lost), options.calibrations);
     m_limit.setSingleShot(true);
     m_limit.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_limit, &QTimer::timeout, &m_loop, [this] { finish(0); });
@@ -201,7 +264,8 @@ void RecordSession::startTimed() {
         yt->setChannel(m_options.channel);
         m_text = [this, r = yt.get()] {
             return m_options.format == RecordOptions::Format::Csv
-                       ? YtCsv(r->samples(), r->count(), m_options.channel, m_host->countsPerVolt())
+                       ? YtCsv(r->samples(), r->count(), m_options.channel, m_host->countsPerVolt(),
+                               m_options.calibrations)
                        : FileText(r->exportTable());
         };
         m_timed = std::move(yt);
@@ -220,6 +284,7 @@ void RecordSession::startTimed() {
     m_count = [r = m_timed.get()] { return r->count(); };
     m_timed->setDuration(m_options.duration);
     m_timed->setContinuous(m_options.continuous);
+    m_timed->setTrigger(m_options.trigger);
     // A finished run is printed at once; in continuous mode the next one has already begun.
     QObject::connect(m_timed.get(), &TimedRecorder::runFinished, &m_loop, [this] {
         printTable();
@@ -241,7 +306,8 @@ void RecordSession::startXy() {
     m_count = [r = m_xy.get()] { return r->count(); };
     m_text = [this, r = m_xy.get()] {
         return m_options.format == RecordOptions::Format::Csv
-                   ? XyCsv(r->points(), r->count(), m_host->countsPerVolt())
+                   ? XyCsv(r->points(), r->count(), m_host->countsPerVolt(), m_options.x,
+                           m_options.y, m_options.calibrations)
                    : FileText(r->exportTable());
     };
     QObject::connect(m_xy.get(), &XyRecorder::pointCounted, &m_loop, [this](int count) {

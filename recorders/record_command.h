@@ -2,6 +2,9 @@
 // event loop and prints the export table to standard output when the recording ends.
 #pragma once
 
+#include "calibration.h"
+#include "trigger.h"
+
 #include <QEventLoop>
 #include <QString>
 #include <QStringList>
@@ -25,6 +28,8 @@ struct RecordOptions {
     QString port;       // empty: no box, the inputs are simulated
     enum class Format { Table, Csv, Vcd }; // what is printed; the VCD only for bit
     Format format = Format::Table;
+    TriggerSettings trigger;        // yt and bit: wait for this before the run counts
+    InputCalibrations calibrations; // from --setup: calibrated CSV columns
 };
 
 // Exit codes of a recording besides 0 (ended by itself or by its time limit).
@@ -35,7 +40,8 @@ constexpr int kRecordBoxLost = 3; // the box stopped answering during the record
 QString RecordUsage();
 
 // Parses the arguments after the program name ("--record", "yt", ...); on failure returns
-// nothing and sets `error` to the text for the user.
+// nothing and sets `error` to the text for the user. A set-up file (--setup) gives the
+// calibrations, the recorder's settings and its trigger; options beside it win.
 std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString& error);
 
 class HeadlessHost;

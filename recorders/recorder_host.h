@@ -1,6 +1,9 @@
 // What a recorder needs from the window: dropping a dead connection, the status bar, the
-// volts conversion, the keys held at a click, and the two dialogs of the file export.
+// volts conversion and the calibrations, the keys held at a click, and the two dialogs of the file
+// export.
 #pragma once
+
+#include "calibration.h"
 
 #include <QString>
 
@@ -14,6 +17,8 @@ public:
     virtual void showStatus(const QString& text) = 0;
     // Raw counts per volt of the selected voltage range.
     virtual double countsPerVolt() const = 0;
+    // The calibrated quantities of inputs A and B; none unless the host has some.
+    virtual InputCalibrations calibrations() const { return {}; }
 
     // The keys at the moment of a click, and the dialogs; without a window none is held and
     // no dialog appears.

@@ -37,6 +37,8 @@ public:
         std::function<QStringList(const CursorMark&, const CursorMark&)> compare;
         // The legend; none without this.
         std::function<std::vector<LegendEntry>()> legend;
+        // A notice across the middle of the plot ("Warte auf Auslöser: ..."); none while empty.
+        std::function<QString()> banner;
     };
 
     RecorderOverlay(TDiagramm* diagram, Kind kind, Hooks hooks);
@@ -72,9 +74,11 @@ protected:
 private:
     void paintCursor(QPainter& p, const std::optional<CursorMark>& mark, const QColor& color,
                      const QRect& plot, const QRect& legend);
+    void paintBanner(QPainter& p, const QRect& plot, const QString& text);
 
     struct Axes {
         double xMin, xMax, xDiv, yMin, yMax, yDiv;
+        std::optional<int> xDecimals, yDecimals;
     };
 
     QPointer<TDiagramm> m_diagram;
