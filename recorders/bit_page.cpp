@@ -22,13 +22,13 @@ BitPage::BitPage(QWidget* tabSheet, RecorderHost& host)
     ButtonDD = new QPushButton(QStringLiteral("&Start"));
     ddtime = FixedList(DurationTexts(), kDefaultDuration);
     bitdauer = new QCheckBox(QStringLiteral("&Dauer"));
-    ddTrigger = new TriggerControls(m_recorder, host, this);
+    ddTrigger = new TriggerControls(m_recorder, host, this, ddmenu);
     QGridLayout* bar = parts.barLayout;
     bar->addWidget(ButtonDD, 0, 0);
     bar->addWidget(ddtime, 0, 1);
     bar->addWidget(bitdauer, 0, 2);
     bar->addWidget(BitBtnDD, 0, 3);
-    bar->addWidget(ddTrigger->button, 0, 4);
+    bar->addWidget(ddTrigger->label, 0, 4);
     bar->setColumnStretch(5, 1);
 
     connect(ddtime, &QComboBox::currentIndexChanged, &m_recorder, &BitRecorder::setDuration);

@@ -3,10 +3,18 @@
 #include "trigger_dialog.h"
 #include "value_axes.h"
 
-TriggerControls::TriggerControls(TimedRecorder& recorder, RecorderHost& host, QWidget* page)
+TriggerControls::TriggerControls(TimedRecorder& recorder, RecorderHost& host, QWidget* page,
+                                 QMenu* menu)
     : QObject(page), m_recorder(recorder), m_host(host), m_page(page) {
-    button = new QPushButton;
-    connect(button, &QPushButton::clicked, this, &TriggerControls::edit);
+    label = new QLabel;
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setCursor(Qt::PointingHandCursor);
+    connect(label, &QLabel::linkActivated, this, &TriggerControls::edit);
+    menu->addSeparator();
+    menuEntry = menu->addAction(QStringLiteral("Auslöser …"));
+    connect(menuEntry, &QAction::triggered, this, &TriggerControls::edit);
     // Only while waiting, so that Esc keeps its other uses (closing cursors) otherwise; a
     // page that is not shown takes no shortcut.
     cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), page);
@@ -23,12 +31,13 @@ TriggerControls::TriggerControls(TimedRecorder& recorder, RecorderHost& host, QW
 
 void TriggerControls::setTrigger(const TriggerSettings& trigger) {
     m_recorder.setTrigger(trigger);
-    button->setText(trigger.enabled() ? QStringLiteral("Auslöser: an")
-                                      : QStringLiteral("Auslöser: aus"));
-    button->setToolTip(QStringLiteral("Auslöser: ") + TriggerDescription(trigger) +
-                       (trigger.enabled() ? QStringLiteral(", Vortrigger %1 %")
-                                                .arg(trigger.preTriggerPercent)
-                                          : QString()));
+    const QString state = trigger.enabled() ? QStringLiteral("an") : QStringLiteral("aus");
+    label->setText(QStringLiteral("<a href=\"#\">Auslöser: ") + state + QStringLiteral("</a>"));
+    label->setToolTip(QStringLiteral("Auslöser: ") + TriggerDescription(trigger) +
+                      (trigger.enabled()
+                           ? QStringLiteral(", Vortrigger %1 %").arg(trigger.preTriggerPercent)
+                           : QString()) +
+                      QStringLiteral("\nKlicken zum Einstellen"));
     emit triggerChanged();
 }
 

@@ -8,14 +8,17 @@
 #include "recorder_tables.h"
 #include "timed_recorder.h"
 
-#include <QPushButton>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
 #include <QShortcut>
 #include <functional>
 
 class TriggerControls : public QObject {
     Q_OBJECT
 public:
-    TriggerControls(TimedRecorder& recorder, RecorderHost& host, QWidget* page);
+    // `menu` (the diagram's pop-up menu) gains the entry "Auslöser …".
+    TriggerControls(TimedRecorder& recorder, RecorderHost& host, QWidget* page, QMenu* menu);
 
     // The recorder's trigger for its next runs; the button and the page follow.
     void setTrigger(const TriggerSettings& trigger);
@@ -25,7 +28,10 @@ public:
     // "Warte auf Auslöser: A steigt über 2.50 V" while the recorder waits, else empty.
     QString banner() const;
 
-    QPushButton* button; // "Auslöser: aus" or "Auslöser: an", its tooltip says which
+    // "Auslöser: aus" or "Auslöser: an" as a link that opens the dialog, no higher than the
+    // value labels beside it, so that the page keeps its layout; its tooltip says which.
+    QLabel* label;
+    QAction* menuEntry;   // "Auslöser …" in the diagram's pop-up menu
     QShortcut* cancelKey; // Esc while waiting
 
 signals:

@@ -38,7 +38,7 @@ YtPage::YtPage(QWidget* tabSheet, RecorderHost& host)
     LabelYTA = new QLabel;
     LabelYTB = new QLabel;
     LabelYTC = new QLabel;
-    ytTrigger = new TriggerControls(m_recorder, host, this);
+    ytTrigger = new TriggerControls(m_recorder, host, this, ytmenu);
     QGridLayout* bar = parts.barLayout;
     bar->addWidget(ButtonYT, 0, 0);
     bar->addWidget(Timeyt, 0, 1);
@@ -48,7 +48,7 @@ YtPage::YtPage(QWidget* tabSheet, RecorderHost& host)
     bar->addWidget(LabelYTA, 1, 0);
     bar->addWidget(LabelYTB, 1, 1);
     bar->addWidget(LabelYTC, 1, 2);
-    bar->addWidget(ytTrigger->button, 1, 3, 1, 2);
+    bar->addWidget(ytTrigger->label, 1, 3, 1, 2);
 
     // The recorder reads the lists' current state; the handlers run on the user's choice.
     connect(Timeyt, &QComboBox::currentIndexChanged, &m_recorder, &YtRecorder::setDuration);

@@ -38,6 +38,8 @@ public:
     void ytSaveAsClick();
 
     YtRecorder& recorder() { return m_recorder; }
+    // What "Speichern unter ..." writes: the tables and the curves as drawn.
+    RecorderSaveSources saveSources();
 
     // Controls, named as in the window design.
     QFrame* PanelYT;
@@ -62,7 +64,6 @@ public:
 
 private:
     void createOverlay();
-    RecorderSaveSources saveSources();
     void onSampleStored(int index);
     void drawCurve(bool bCurve, int from, int to);
     void applyTimeAxis();

@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"
+#include "fake_recorder_host.h"
 #include "i2c_bus.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
@@ -31,6 +32,7 @@ private slots:
     void largeReadout();
     void waitingForTheTrigger();
     void secondCurveIsDashed();
+    void pictureFilesShowTheQuantity();
 
 private:
     // Input A and B as exact raw readings from a converter model.
@@ -211,7 +213,7 @@ void TstMeasuring::setupFileAppliesEverything() {
     QCOMPARE(form->ytPage->ytchannel->currentIndex(), 2);
     QVERIFY(form->ytPage->ytdauer->isChecked());
     QCOMPARE(form->ytPage->recorder().trigger().source, TriggerSettings::Source::A);
-    QCOMPARE(form->ytPage->ytTrigger->button->text(), QStringLiteral("Auslöser: an"));
+    QVERIFY(form->ytPage->ytTrigger->label->text().contains(QStringLiteral("Auslöser: an")));
     QCOMPARE(form->ytPage->ytDiagram->Xmin(), -30.0); // 10 % of 5 minutes before t = 0
     QCOMPARE(form->xyPage->ComboBoxXYX->currentIndex(), 1);
     QCOMPARE(form->xyPage->xytimer->interval(), 100);
@@ -406,6 +408,44 @@ void TstMeasuring::secondCurveIsDashed() {
         QCOMPARE(gaps(row(4.0)), 0);
         QVERIFY2(gaps(row(2.0)) >= 10, qPrintable(QString::number(gaps(row(2.0)))));
     }
+}
+
+void TstMeasuring::pictureFilesShowTheQuantity() {
+    YtPage* page = form->ytPage;
+    form->PageControl1->setCurrentIndex(2);
+    Calibration b = celsius();
+    b.name = QStringLiteral("Wasser");
+    form->calibration.set({{celsius(), b}});
+    page->ytchannel->setCurrentIndex(2);
+    page->ytchannelChange();
+    std::uint32_t now = 500000;
+    SetMillisecondClock([&now] { return now; });
+    page->ButtonYTClick();
+    page->YTtimer->stop();
+    for (int i = 0; i < 20; ++i) {
+        now += 20;
+        page->YTtimerTimer();
+    }
+    page->ButtonYTClick();
+    fakes::FakeRecorderHost host;
+    const QString svg = dir.filePath(QStringLiteral("kurve.svg"));
+    QVERIFY(SaveRecorderFile(host, svg, SaveFormat::Svg, *page->ytDiagram, *page->ytOverlay,
+                             page->saveSources()));
+    QFile file(svg);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.contains(QStringLiteral(">°C<")));
+    QVERIFY(text.contains(QStringLiteral("Temperatur (A) in °C")));
+    QVERIFY(text.contains(QStringLiteral("Wasser (B) in °C")));
+    // The calibrated axis's top label, right-aligned in its field.
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral(">\\s*90<"))));
+    QVERIFY(text.contains(QStringLiteral("stroke-dasharray")));
+    const QString csv = dir.filePath(QStringLiteral("kurve.csv"));
+    QVERIFY(SaveRecorderFile(host, csv, SaveFormat::Csv, *page->ytDiagram, *page->ytOverlay,
+                             page->saveSources()));
+    QFile table(csv);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(table.readLine()), QStringLiteral("t_s,A_V,A_°C,B_V,B_°C\r\n"));
 }
 
 QTEST_MAIN(TstMeasuring)

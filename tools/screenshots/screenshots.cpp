@@ -1,34 +1,15 @@
 // Saves a picture of every page of the main window at its start width, of the program
 // editor's pages and condition pages, of a long status text and of an open drop-down list,
-// as a user would see them. Usage: tessaro-screenshots OUTPUT_FOLDER
+// then of the tools for measuring in class (measuring_shots.cpp), as a user would see them.
+// Usage: tessaro-screenshots OUTPUT_FOLDER (QT_SCALE_FACTOR=2 for a doubled display)
 #include "german_qt_texts.h"
 #include "ltessaro1.h"
+#include "measuring_shots.h"
+#include "shots.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QEventLoop>
 #include <QScreen>
-#include <QTimer>
-#include <cstdio>
-
-namespace {
-void settle(int ms = 300) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(const QPixmap& picture, const QDir& dir, const QString& name) {
-    const QString path = dir.filePath(name + QStringLiteral(".png"));
-    if (!picture.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -77,5 +58,6 @@ int main(int argc, char** argv) {
                       QStringLiteral("sehr langer Statustext, ").repeated(12));
     settle();
     ok &= save(window.grab(), dir, QStringLiteral("long-status"));
+    ok &= SaveMeasuringShots(window, dir);
     return ok ? 0 : 1;
 }
