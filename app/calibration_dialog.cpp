@@ -17,7 +17,8 @@ CalibrationDialog::CalibrationDialog(const InputCalibrations& start, double k, Q
     pages = new QTabWidget;
     for (int input : {1, 2}) {
         auto* editor = new CalibrationEditor(start.of(input), k);
-        pages->addTab(editor, input == 1 ? QStringLiteral("Eingang &A") : QStringLiteral("Eingang &B"));
+        pages->addTab(editor,
+                      input == 1 ? QStringLiteral("Eingang &A") : QStringLiteral("Eingang &B"));
         editors[static_cast<std::size_t>(input - 1)] = editor;
     }
     layout->addWidget(pages);
@@ -36,15 +37,16 @@ CalibrationDialog::CalibrationDialog(const InputCalibrations& start, double k, Q
 
 void CalibrationDialog::readNow() {
     for (int input : {1, 2})
-        editors[static_cast<std::size_t>(input - 1)]->setLiveVolts(
-            readVolts ? readVolts(input) : std::nullopt);
+        editors[static_cast<std::size_t>(input - 1)]->setLiveVolts(readVolts ? readVolts(input)
+                                                                             : std::nullopt);
 }
 
 bool CalibrationDialog::take() {
     InputCalibrations next;
     for (int i = 0; i < 2; ++i) {
         QString problem;
-        const std::optional<Calibration> c = editors[static_cast<std::size_t>(i)]->calibration(&problem);
+        const std::optional<Calibration> c =
+            editors[static_cast<std::size_t>(i)]->calibration(&problem);
         if (!c) {
             pages->setCurrentIndex(i);
             showProblem(QStringLiteral("Eingang %1: %2").arg(InputLetter(i + 1), problem));

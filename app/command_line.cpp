@@ -7,6 +7,7 @@
 #include "interfacebox.h"
 #include "ltessaro1.h"
 #include "port_diagnosis.h"
+#include "ports.h"
 #include "record_command.h"
 #include "stop_signals.h"
 
@@ -41,7 +42,8 @@ const char* const kHelp =
     "  --connect             verbindet beim Start mit PORT wie \"Seriell verbinden\"\n"
     "\n"
     "Betriebsarten ohne Fenster:\n"
-    "  --list-ports          gibt die seriellen Schnittstellen aus, eine je Zeile\n"
+    "  --list-ports          gibt die seriellen Schnittstellen aus, eine je Zeile: Name,\n"
+    "                        Tabulator, was angeschlossen ist (z. B. CH340, Arduino Uno)\n"
     "  --probe PORT          verbindet wie \"Seriell verbinden\", gibt den Statustext und eine\n"
     "                        Zeile mit A, B (roh und in Volt) und dem Eingangsbyte aus\n"
     "  --upload-firmware PORT  richtet einen Arduino Uno an PORT als Interface ein\n"
@@ -97,15 +99,17 @@ int badCall(const std::string& problem, const char* usage) {
     return kExitBadCall;
 }
 
+// One port a line: the name, a TAB, what it is (scripts that read the first column keep
+// working). Ports left out and adapters without a port are explained on standard error.
 int listPorts() {
-    const std::string names = ListSerialPorts();
-    std::size_t start = 0;
-    while (start < names.size()) {
-        auto comma = names.find(',', start);
-        if (comma == std::string::npos) comma = names.size();
-        std::printf("%s\n", names.substr(start, comma - start).c_str());
-        start = comma + 1;
-    }
+    const SerialPortScan scan = ScanSerialPorts();
+    for (const SerialPortInfo& port : scan.ports)
+        std::printf("%s\t%s\n", port.name.c_str(), port.description.c_str());
+    for (const SkippedPort& port : scan.skipped)
+        std::fprintf(stderr, "%s nicht aufgeführt: %s (mit --port %s trotzdem nutzbar).\n",
+                     port.name.c_str(), port.reason.c_str(), port.name.c_str());
+    if (const std::string missing = MissingAdapterText(); !missing.empty())
+        std::fprintf(stderr, "%s\n", missing.c_str());
     return 0;
 }
 

@@ -122,6 +122,8 @@ private:
     void buildStartPage();
     void Label10Click();
     int startWidth() const;
+    // The width that shows the analog-output column ("Erweitert").
+    int extendedWidth() const;
     void centreOnScreen();
     void buildMeasuringMenu();
     void applyCalibrations();

@@ -64,8 +64,8 @@ void TForm1::applyCalibrations() {
     ytPage->ApplyCalibration();
     xyPage->ApplyCalibration();
     if (projector)
-        projector->showReadings(overview->Anal1->Value(), overview->Anal2->Value(),
-                                CountsPerVolt(), calibration.calibrations());
+        projector->showReadings(overview->Anal1->Value(), overview->Anal2->Value(), CountsPerVolt(),
+                                calibration.calibrations());
 }
 
 bool TForm1::OpenSetupFile(const QString& path) {
@@ -153,7 +153,8 @@ void TForm1::setInstruction(const QString& text) {
     const bool wasShown = !m_instruction.isEmpty();
     const int before = wasShown ? instructionLabel->height() : 0;
     m_instruction = text;
-    instructionLabel->setText(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+    instructionLabel->setText(
+        text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
     instructionLabel->setVisible(!text.isEmpty());
     // The pages keep their size: the window grows by the instruction's height.
     const int after = text.isEmpty() ? 0 : instructionLabel->heightForWidth(width());

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -79,6 +80,9 @@ public:
     std::function<bool()> ctrlHeld;
     // Shows the Ctrl-connect message box; replaceable for tests.
     std::function<void(const QString&)> showMessage;
+    // Shows why a clicked connect could not open its port (a message box); replaceable for
+    // tests.
+    std::function<void(const QString&)> showError;
 
 signals:
     // Every poll, with the readings of A and B (the large readout follows them).
@@ -99,8 +103,13 @@ private:
     void ListBox1SelectionChange();
     void setToggleCaptionColour(QPushButton* toggle);
     void showCalibrated(QLabel* label, int input, double volts);
+    void describePorts();
     bool m_onOverviewPage = true;
+    // Set by a click on "Seriell verbinden" (or Enter), taken by the connect it starts: only
+    // that connect explains a port that does not open.
+    bool m_explainOpenFailure = false;
     QStringList m_addedPorts;
+    QHash<QString, QString> m_portDescriptions; // port name -> what is behind it
     double m_countsPerVolt = 51.0;
     InputCalibrations m_calibrations;
 };

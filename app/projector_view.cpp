@@ -107,8 +107,8 @@ void ProjectorView::paintReading(QPainter& p, const QRect& area, const Reading& 
     const QFontMetrics dm(digits);
     const int total = widthAt(digits, unit);
     const int left = area.left() + (area.width() - total) / 2;
-    const int baseline = area.top() + area.height() / 2 + dm.tightBoundingRect(kDigits).height() / 2 +
-                         area.height() / 16;
+    const int baseline = area.top() + area.height() / 2 +
+                         dm.tightBoundingRect(kDigits).height() / 2 + area.height() / 16;
     p.setPen(kDigitsColor);
     p.setFont(digits);
     p.drawText(QPoint(left, baseline), r.value);

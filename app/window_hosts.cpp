@@ -20,6 +20,9 @@ double WindowRecorderHost::countsPerVolt() const {
 InputCalibrations WindowRecorderHost::calibrations() const {
     return m_form.calibration.calibrations();
 }
+void WindowRecorderHost::showError(const QString& text) {
+    m_form.reportError(text);
+}
 
 void WindowProgramHost::showStatus(const QString& text) {
     m_form.showStatus(text);

@@ -15,6 +15,7 @@ public:
     void showStatus(const QString& text) override;
     double countsPerVolt() const override;
     InputCalibrations calibrations() const override;
+    void showError(const QString& text) override;
 
 private:
     TForm1& m_form;

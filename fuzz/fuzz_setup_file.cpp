@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(setup->yt.duration >= 0 && setup->yt.duration < kDurationCount);
     FUZZ_CHECK(setup->yt.channel >= 0 && setup->yt.channel < kYtChannelCount);
     FUZZ_CHECK(setup->xy.rate >= 0 && setup->xy.rate < kXyRateCount);
-    FUZZ_CHECK(!TriggerProblem(setup->yt.trigger, 51.0) && !TriggerProblem(setup->bit.trigger, 51.0));
+    FUZZ_CHECK(!TriggerProblem(setup->yt.trigger, 51.0) &&
+               !TriggerProblem(setup->bit.trigger, 51.0));
     FUZZ_CHECK(setup->instruction.size() <= kInstructionLimit);
     const std::optional<MeasuringSetup> again = ParseSetup(FormatSetup(*setup));
     FUZZ_CHECK(again.has_value());

@@ -69,13 +69,19 @@ QString dot3(double v) {
 
 } // namespace
 
-QString CalibratedColumn(const QString& letter, const Calibration& c) {
+QString CsvColumnName(const QString& quantity, const QString& unit) {
+    // Programs that read CSV look columns up by name: typographic signs become ASCII.
+    QString name = quantity;
+    name.replace(QChar(0x2212), QLatin1Char('-')).replace(QChar(0x00b7), QLatin1Char('*'));
+    return name + QLatin1Char('_') + unit;
+}
+
+QString CalibratedColumn(const QString& quantity, const Calibration& c) {
     const QString what = !c.unit.isEmpty()   ? c.unit
                          : !c.name.isEmpty() ? c.name
                                              : QStringLiteral("kal");
     // Never the same name as the volts column beside it.
-    return letter + (what == QLatin1String("V") ? QStringLiteral("_kal_") : QStringLiteral("_")) +
-           what;
+    return CsvColumnName(quantity, what == QLatin1String("V") ? QStringLiteral("kal_V") : what);
 }
 
 namespace {
@@ -90,7 +96,7 @@ struct InputColumns {
         if (calibration) decimals = std::min(9, CalibratedDecimals(*calibration, k) + 1);
     }
     void header(QStringList& out) const {
-        out << letter + QStringLiteral("_V");
+        out << CsvColumnName(letter, QStringLiteral("V"));
         if (calibration) out << CalibratedColumn(letter, *calibration);
     }
     void row(QStringList& out, double volts) const {
@@ -125,8 +131,10 @@ QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, doub
 
 QString XyCsv(const std::vector<XyPoint>& points, int count, double k, int xQuantity, int yQuantity,
               const InputCalibrations& cals) {
-    const InputColumns colX(QStringLiteral("X"), XyQuantityCalibration(xQuantity, k, cals), k);
-    const InputColumns colY(QStringLiteral("Y"), XyQuantityCalibration(yQuantity, k, cals), k);
+    const InputColumns colX(XyQuantityName(xQuantity), XyQuantityCalibration(xQuantity, k, cals),
+                            k);
+    const InputColumns colY(XyQuantityName(yQuantity), XyQuantityCalibration(yQuantity, k, cals),
+                            k);
     QStringList header;
     colX.header(header);
     colY.header(header);

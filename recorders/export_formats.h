@@ -33,16 +33,19 @@ QString CsvField(const QString& field);
 // A header row and the data rows, fields joined by commas, every line ended by CRLF.
 QString CsvText(const QStringList& header, const QList<QStringList>& rows);
 
+// A column name of a CSV header: the quantity in plain ASCII and its unit, as "A-B_V".
+QString CsvColumnName(const QString& quantity, const QString& unit);
+
 // The counted samples with times in seconds and volts, three decimals: "t_s,A_V,B_V" (only
-// the inputs the channel's table exports), "X_V,Y_V", "t_s,value,E1,...,E8". A calibrated
-// input adds its column after its volts, named by its unit ("A_°C"), one decimal finer than
-// its step; a value that cannot be shown is an empty field.
+// the inputs the channel's table exports), the two XY quantities ("A_V,B_V", "A-B_V,B_V", ...),
+// "t_s,value,E1,...,E8". A calibrated input adds its column after its volts, named by its unit
+// ("A_°C"), one decimal finer than its step; a value that cannot be shown is an empty field.
 QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double countsPerVolt,
               const InputCalibrations& calibrations = {});
-QString XyCsv(const std::vector<XyPoint>& points, int count, double countsPerVolt,
-              int xQuantity = 0, int yQuantity = 1, const InputCalibrations& calibrations = {});
-// The calibrated column's name: "A_°C" (the letter and the unit, or the name without a unit).
-QString CalibratedColumn(const QString& letter, const Calibration& calibration);
+QString XyCsv(const std::vector<XyPoint>& points, int count, double countsPerVolt, int xQuantity,
+              int yQuantity, const InputCalibrations& calibrations = {});
+// The calibrated column's name: "A_°C" (the quantity and the unit, or the name without a unit).
+QString CalibratedColumn(const QString& quantity, const Calibration& calibration);
 QString BitCsv(const std::vector<BitSample>& samples, int count);
 
 // The time unit of the dump in milliseconds (1, 10, 100 or 1000): the coarsest that still

@@ -48,7 +48,8 @@ public:
     explicit Reader(QString* error) : m_error(error) {}
     bool failed() const { return m_failed; }
     bool fail(const QString& where, const QString& problem) {
-        if (!m_failed && m_error) *m_error = where.isEmpty() ? problem : where + QStringLiteral(": ") + problem;
+        if (!m_failed && m_error)
+            *m_error = where.isEmpty() ? problem : where + QStringLiteral(": ") + problem;
         m_failed = true;
         return false;
     }
@@ -126,7 +127,8 @@ bool readCalibration(Reader& r, const QJsonValue& v, Calibration& c, const QStri
     if (o.contains(kUnitKey) &&
         !r.text(o[kUnitKey], c.unit, kCalibrationTextLimit, in(where, kUnitKey)))
         return false;
-    if (!o.contains(kFactorKey)) return r.fail(where, quoted(kFactorKey) + QStringLiteral(" fehlt"));
+    if (!o.contains(kFactorKey))
+        return r.fail(where, quoted(kFactorKey) + QStringLiteral(" fehlt"));
     if (!r.number(o[kFactorKey], c.factor, in(where, kFactorKey))) return false;
     if (o.contains(kOffsetKey) && !r.number(o[kOffsetKey], c.offset, in(where, kOffsetKey)))
         return false;
@@ -141,7 +143,8 @@ bool readTrigger(Reader& r, const QJsonValue& v, TriggerSettings& t, const QStri
     const QJsonObject o = v.toObject();
     if (!r.onlyKnown(o, {kSourceKey, kEdgeKey, kLevelKey, kPreTriggerKey}, where)) return false;
     QString source;
-    if (!o.contains(kSourceKey)) return r.fail(where, quoted(kSourceKey) + QStringLiteral(" fehlt"));
+    if (!o.contains(kSourceKey))
+        return r.fail(where, quoted(kSourceKey) + QStringLiteral(" fehlt"));
     if (!r.text(o[kSourceKey], source, 8, in(where, kSourceKey))) return false;
     QString edge = EdgeWord(t.edge);
     if (o.contains(kEdgeKey) && !r.text(o[kEdgeKey], edge, 10, in(where, kEdgeKey))) return false;
@@ -231,10 +234,9 @@ std::optional<MeasuringSetup> ParseSetup(const QByteArray& bytes, QString* error
         return std::nullopt;
     }
     MeasuringSetup s;
-    r.onlyKnown(root,
-                {kFormatKey, kInstructionKey, kCalibrationKey, kYtKey, kXyKey, kBitKey,
-                 kProgramKey},
-                {});
+    r.onlyKnown(
+        root, {kFormatKey, kInstructionKey, kCalibrationKey, kYtKey, kXyKey, kBitKey, kProgramKey},
+        {});
     if (!r.failed() && root.contains(kInstructionKey)) {
         // A list of lines reads best in the file; one text is taken as well.
         const QJsonValue v = root[kInstructionKey];
@@ -252,8 +254,9 @@ std::optional<MeasuringSetup> ParseSetup(const QByteArray& bytes, QString* error
         }
         s.instruction = lines.join(QLatin1Char('\n'));
         if (s.instruction.size() > kInstructionLimit)
-            r.fail(where, QStringLiteral("die Anleitung ist länger als %1 Zeichen")
-                              .arg(kInstructionLimit));
+            r.fail(
+                where,
+                QStringLiteral("die Anleitung ist länger als %1 Zeichen").arg(kInstructionLimit));
     }
     if (!r.failed())
         section(r, root, kCalibrationKey, {QStringLiteral("A"), QStringLiteral("B")},
@@ -267,20 +270,20 @@ std::optional<MeasuringSetup> ParseSetup(const QByteArray& bytes, QString* error
                     return true;
                 });
     if (!r.failed())
-        section(r, root, kYtKey, {kDurationKey, kChannelKey, kContinuousKey, kTriggerKey},
-                [&](const QJsonObject& o, const QString& where) {
-                    return (!o.contains(kDurationKey) ||
-                            r.listEntry(o[kDurationKey], DurationTexts(), s.yt.duration,
-                                        in(where, kDurationKey))) &&
-                           (!o.contains(kChannelKey) ||
-                            r.listEntry(o[kChannelKey], YtChannelTexts(), s.yt.channel,
-                                        in(where, kChannelKey))) &&
-                           (!o.contains(kContinuousKey) ||
-                            r.boolean(o[kContinuousKey], s.yt.continuous,
-                                      in(where, kContinuousKey))) &&
-                           (!o.contains(kTriggerKey) ||
-                            readTrigger(r, o[kTriggerKey], s.yt.trigger, in(where, kTriggerKey)));
-                });
+        section(
+            r, root, kYtKey, {kDurationKey, kChannelKey, kContinuousKey, kTriggerKey},
+            [&](const QJsonObject& o, const QString& where) {
+                return (!o.contains(kDurationKey) ||
+                        r.listEntry(o[kDurationKey], DurationTexts(), s.yt.duration,
+                                    in(where, kDurationKey))) &&
+                       (!o.contains(kChannelKey) ||
+                        r.listEntry(o[kChannelKey], YtChannelTexts(), s.yt.channel,
+                                    in(where, kChannelKey))) &&
+                       (!o.contains(kContinuousKey) ||
+                        r.boolean(o[kContinuousKey], s.yt.continuous, in(where, kContinuousKey))) &&
+                       (!o.contains(kTriggerKey) ||
+                        readTrigger(r, o[kTriggerKey], s.yt.trigger, in(where, kTriggerKey)));
+            });
     if (!r.failed())
         section(r, root, kXyKey, {QStringLiteral("X"), QStringLiteral("Y"), kRateKey},
                 [&](const QJsonObject& o, const QString& where) {
@@ -315,7 +318,9 @@ QByteArray FormatSetup(const MeasuringSetup& s) {
     QJsonObject root;
     root[kFormatKey] = kSetupFormat;
     root[kInstructionKey] =
-        s.instruction.isEmpty() ? QJsonArray() : QJsonArray::fromStringList(s.instruction.split(QLatin1Char('\n')));
+        s.instruction.isEmpty()
+            ? QJsonArray()
+            : QJsonArray::fromStringList(s.instruction.split(QLatin1Char('\n')));
     QJsonObject calibration;
     for (int input : {1, 2})
         calibration[InputLetter(input)] = calibrationJson(s.calibrations.of(input));
@@ -346,14 +351,16 @@ SetupReadResult ReadSetupFile(const QString& path) {
     // A FIFO, a device or a directory would block or mislead the reader.
     if (!info.isFile()) return failure(QStringLiteral("das ist keine gewöhnliche Datei"));
     if (info.size() > kSetupFileLimit)
-        return failure(QStringLiteral("die Datei ist größer als %1 KiB").arg(kSetupFileLimit / 1024));
+        return failure(
+            QStringLiteral("die Datei ist größer als %1 KiB").arg(kSetupFileLimit / 1024));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return failure(GermanErrorReason(file));
     // One byte more than allowed tells a file that grew since the check.
     const QByteArray bytes = file.read(kSetupFileLimit + 1);
     if (file.error() != QFileDevice::NoError) return failure(GermanErrorReason(file));
     if (bytes.size() > kSetupFileLimit)
-        return failure(QStringLiteral("die Datei ist größer als %1 KiB").arg(kSetupFileLimit / 1024));
+        return failure(
+            QStringLiteral("die Datei ist größer als %1 KiB").arg(kSetupFileLimit / 1024));
     QString error;
     std::optional<MeasuringSetup> setup = ParseSetup(bytes, &error);
     if (!setup) return failure(error);
@@ -374,7 +381,8 @@ QString SetupProgramPath(const QString& setupPath, const QString& programFile) {
 
 QString SetupProgramReference(const QString& setupPath, const QString& programPath) {
     if (programPath.isEmpty()) return {};
-    return QFileInfo(setupPath).absoluteDir().relativeFilePath(QFileInfo(programPath).absoluteFilePath());
+    return QFileInfo(setupPath).absoluteDir().relativeFilePath(
+        QFileInfo(programPath).absoluteFilePath());
 }
 
 bool LooksLikeSetupFile(const QString& path) {

@@ -106,8 +106,8 @@ std::optional<TriggerSettings> ParseTriggerSpec(const QString& text, QString* er
         t.source = Source::A;
     } else if (source == QLatin1String("B")) {
         t.source = Source::B;
-    } else if (source.size() == 2 && source[0] == QLatin1Char('E') && source[1] >= QLatin1Char('1') &&
-               source[1] <= QLatin1Char('8')) {
+    } else if (source.size() == 2 && source[0] == QLatin1Char('E') &&
+               source[1] >= QLatin1Char('1') && source[1] <= QLatin1Char('8')) {
         t.source = Source::Digital;
         t.bit = source[1].unicode() - '1';
     } else {
@@ -153,8 +153,9 @@ bool TriggerDetector::crossed(std::int32_t before, std::int32_t now) const {
     if (m_settings.analog()) {
         const bool up = before < m_levelRaw && now >= m_levelRaw;
         const bool down = before > m_levelRaw && now <= m_levelRaw;
-        return m_settings.edge == Edge::Rising ? up : m_settings.edge == Edge::Falling ? down
-                                                                                       : up || down;
+        return m_settings.edge == Edge::Rising    ? up
+               : m_settings.edge == Edge::Falling ? down
+                                                  : up || down;
     }
     const bool was = (before >> m_settings.bit) & 1;
     const bool is = (now >> m_settings.bit) & 1;

@@ -32,8 +32,9 @@ int main(int argc, char** argv) {
             ms.push_back(t.nsecsElapsed() / 1e6);
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("Large readout repaint %dx%d (digits %d px high): median %.2f ms, max %.2f ms\n",
-                    size.width(), size.height(), view.digitHeight(), ms[ms.size() / 2], ms.back());
+        std::printf(
+            "Large readout repaint %dx%d (digits %d px high): median %.2f ms, max %.2f ms\n",
+            size.width(), size.height(), view.digitHeight(), ms[ms.size() / 2], ms.back());
     }
     return 0;
 }

@@ -114,7 +114,8 @@ void TstMeasuring::calibratedLabelsBesideTheMeters() {
     p->Timer2Timer();
     QVERIFY(p->LabelCalA->isVisible());
     QVERIFY(p->LabelCalB->isHidden());
-    QVERIFY2(p->LabelCalA->text().endsWith(QStringLiteral("30.0 °C")), qPrintable(p->LabelCalA->text()));
+    QVERIFY2(p->LabelCalA->text().endsWith(QStringLiteral("30.0 °C")),
+             qPrintable(p->LabelCalA->text()));
     QCOMPARE(p->LabelCalA->toolTip(), QStringLiteral("Temperatur (A) = 30.0 °C"));
     // The meter keeps its volts, and nothing else on the page moves.
     QCOMPARE(p->Anal1->Caption(), QStringLiteral("2.00"));
@@ -235,8 +236,8 @@ void TstMeasuring::brokenSetupChangesNothing_data() {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QString>("reason");
     QTest::newRow("garbage") << QByteArray("PK\x03\x04 not a set-up") << "kein gültiges JSON";
-    QTest::newRow("newer format")
-        << QByteArray("{\"Tessaro-Messaufbau\": 7, \"Kalibrierung\": {}}") << "Format 7";
+    QTest::newRow("newer format") << QByteArray("{\"Tessaro-Messaufbau\": 7, \"Kalibrierung\": {}}")
+                                  << "Format 7";
     QTest::newRow("a wrong value late in the file")
         << QByteArray("{\"Tessaro-Messaufbau\": 1, \"Kalibrierung\": {\"A\": {\"Faktor\": 2}},"
                       " \"TY-Schreiber\": {\"Kanal\": 99}}")

@@ -58,8 +58,8 @@ void TstCalibration::twoPoints_data() {
     QTest::newRow("through zero") << 0.0 << 0.0 << 5.0 << 100.0 << true << 20.0 << 0.0;
     QTest::newRow("the same voltage twice") << 2.0 << 10.0 << 2.0 << 30.0 << false << 0.0 << 0.0;
     QTest::newRow("equal points") << 2.0 << 10.0 << 2.0 << 10.0 << false << 0.0 << 0.0;
-    QTest::newRow("the same value twice: slope 0") << 1.0 << 7.0 << 3.0 << 7.0 << false << 0.0
-                                                   << 0.0;
+    QTest::newRow("the same value twice: slope 0")
+        << 1.0 << 7.0 << 3.0 << 7.0 << false << 0.0 << 0.0;
     QTest::newRow("not a number") << 1.0 << std::nan("") << 3.0 << 7.0 << false << 0.0 << 0.0;
     QTest::newRow("infinite") << 1.0 << 1.0 << 3.0 << double(INFINITY) << false << 0.0 << 0.0;
     QTest::newRow("slope beyond any sensor") << 0.0 << 0.0 << 1e-12 << 1.0 << false << 0.0 << 0.0;
@@ -144,7 +144,7 @@ void TstCalibration::valuesAreWrittenToTheInputsStep() {
 void TstCalibration::hugeAndNonFiniteValuesAreDashes() {
     const Calibration huge = celsius(1e9, 1e9);
     QVERIFY(!CalibrationProblem(huge)); // each number is allowed ...
-    QVERIFY(std::isnan(huge.apply(5)));  // ... their result is not shown
+    QVERIFY(std::isnan(huge.apply(5))); // ... their result is not shown
     QCOMPARE(FormatCalibrated(huge.apply(5), 2), QStringLiteral("---"));
     QCOMPARE(FormatCalibrated(INFINITY, 1), QStringLiteral("---"));
     QCOMPARE(FormatCalibrated(-kCalibratedLimit, 0), QStringLiteral("-1000000000"));
@@ -275,12 +275,11 @@ void TstCalibration::csvAddsTheQuantityAfterItsVolts() {
     cals.inputs[0] = celsius(1e9, 0);
     cals.inputs[1] = celsius(20, -10);
     QCOMPARE(XyCsv({{102, 51}}, 1, 51.0, 1, 0, cals),
-             QStringLiteral("X_V,X_°C,Y_V\r\n2.000,30.00,1.000\r\n"));
+             QStringLiteral("B_V,B_°C,A_V\r\n2.000,30.00,1.000\r\n"));
     cals.inputs[1].unit = QStringLiteral("V");
     QCOMPARE(CalibratedColumn(QStringLiteral("B"), cals.inputs[1]), QStringLiteral("B_kal_V"));
     cals.inputs[1].unit.clear();
-    QCOMPARE(CalibratedColumn(QStringLiteral("B"), cals.inputs[1]),
-             QStringLiteral("B_Temperatur"));
+    QCOMPARE(CalibratedColumn(QStringLiteral("B"), cals.inputs[1]), QStringLiteral("B_Temperatur"));
 }
 
 void TstCalibration::cursorTextsAndLegendsNameTheQuantity() {

@@ -98,9 +98,11 @@ void TstExportTools::csvReadByPython_data() {
         << QList<QStringList>{{"t_s", "A_V"}, {"0.000", "1.320"}, {"0.020", "3.300"}};
     QTest::newRow("Y-t, B") << YtCsv(yt, 1, 1, 51.0)
                             << QList<QStringList>{{"t_s", "B_V"}, {"0.000", "1.000"}};
-    QTest::newRow("XY, negative") << XyCsv({{-120, 51}, {0, 0}}, 2, 51.0)
-                                  << QList<QStringList>{
-                                         {"X_V", "Y_V"}, {"-2.353", "1.000"}, {"0.000", "0.000"}};
+    QTest::newRow("XY, A-B over B: the header names the quantities")
+        << XyCsv({{-120, 51}, {0, 0}}, 2, 51.0, 2, 1)
+        << QList<QStringList>{{"A-B_V", "B_V"}, {"-2.353", "1.000"}, {"0.000", "0.000"}};
+    QTest::newRow("XY, A+B over B-A") << XyCsv({{102, 51}}, 1, 51.0, 4, 3)
+                                      << QList<QStringList>{{"A+B_V", "B-A_V"}, {"2.000", "1.000"}};
     QTest::newRow("bit, inputs 1 and 8")
         << BitCsv({{129, 0}, {2, 40}}, 2)
         << QList<QStringList>{{"t_s", "value", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"},
@@ -116,11 +118,11 @@ void TstExportTools::csvReadByPython_data() {
                               {"0.020", "5.000", "90.00", "0.000", "0.000"}};
     QTest::newRow("Y-t, triggered: times before 0")
         << YtCsv({{51, 0, -40}, {51, 0, -20}, {204, 0, 0}}, 3, 0, 51.0)
-        << QList<QStringList>{{"t_s", "A_V"}, {"-0.040", "1.000"}, {"-0.020", "1.000"},
-                              {"0.000", "4.000"}};
+        << QList<QStringList>{
+               {"t_s", "A_V"}, {"-0.040", "1.000"}, {"-0.020", "1.000"}, {"0.000", "4.000"}};
     QTest::newRow("XY, calibrated Y")
         << XyCsv({{102, 51}}, 1, 51.0, 0, 1, cals)
-        << QList<QStringList>{{"X_V", "X_°C", "Y_V", "Y_N, \"netto\""},
+        << QList<QStringList>{{"A_V", "A_°C", "B_V", "B_N, \"netto\""},
                               {"2.000", "30.00", "1.000", "2.000"}};
     QTest::newRow("nothing counted")
         << BitCsv({{1, 0}}, 0)

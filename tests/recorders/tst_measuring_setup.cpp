@@ -93,29 +93,45 @@ void TstMeasuringSetup::missingEntriesKeepTheStartValues() {
 void TstMeasuringSetup::refused_data() {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QString>("reason"); // a part of the message
-    QTest::newRow("garbage") << QByteArray("\x7f" "ELF\x01\x02") << "kein gültiges JSON in Zeile 1";
-    QTest::newRow("cut off") << QByteArray("{\n\"Tessaro-Messaufbau\": 1,\n\"Anleitung\": [") << "Zeile 3";
+    QTest::newRow("garbage") << QByteArray("\x7f"
+                                           "ELF\x01\x02")
+                             << "kein gültiges JSON in Zeile 1";
+    QTest::newRow("cut off") << QByteArray("{\n\"Tessaro-Messaufbau\": 1,\n\"Anleitung\": [")
+                             << "Zeile 3";
     QTest::newRow("a list") << QByteArray("[1, 2]") << "keine Messaufbau-Datei";
     QTest::newRow("some other JSON") << QByteArray("{\"name\": \"x\"}") << "keine Messaufbau-Datei";
-    QTest::newRow("newer format") << QByteArray("{\"Tessaro-Messaufbau\": 2}") << "neueren Tessaro-Version (Format 2";
+    QTest::newRow("newer format") << QByteArray("{\"Tessaro-Messaufbau\": 2}")
+                                  << "neueren Tessaro-Version (Format 2";
     QTest::newRow("format 0") << QByteArray("{\"Tessaro-Messaufbau\": 0}") << "Formatnummer";
-    QTest::newRow("format as text") << QByteArray("{\"Tessaro-Messaufbau\": \"1\"}") << "Formatnummer";
-    QTest::newRow("unknown entry") << withEntry("\"Kalibrirung\": {}") << "unbekannter Eintrag \u201eKalibrirung\u201c";
-    QTest::newRow("unknown input") << withEntry("\"Kalibrierung\": {\"C\": null}") << "unbekannter Eintrag \u201eC\u201c";
-    QTest::newRow("factor 0") << withEntry("\"Kalibrierung\": {\"A\": {\"Faktor\": 0}}") << "Faktor darf nicht 0";
-    QTest::newRow("factor as text") << withEntry("\"Kalibrierung\": {\"A\": {\"Faktor\": \"20\"}}") << "Zahl";
-    QTest::newRow("factor missing") << withEntry("\"Kalibrierung\": {\"A\": {\"Einheit\": \"N\"}}") << "\u201eFaktor\u201c fehlt";
+    QTest::newRow("format as text")
+        << QByteArray("{\"Tessaro-Messaufbau\": \"1\"}") << "Formatnummer";
+    QTest::newRow("unknown entry")
+        << withEntry("\"Kalibrirung\": {}") << "unbekannter Eintrag \u201eKalibrirung\u201c";
+    QTest::newRow("unknown input")
+        << withEntry("\"Kalibrierung\": {\"C\": null}") << "unbekannter Eintrag \u201eC\u201c";
+    QTest::newRow("factor 0") << withEntry("\"Kalibrierung\": {\"A\": {\"Faktor\": 0}}")
+                              << "Faktor darf nicht 0";
+    QTest::newRow("factor as text")
+        << withEntry("\"Kalibrierung\": {\"A\": {\"Faktor\": \"20\"}}") << "Zahl";
+    QTest::newRow("factor missing") << withEntry("\"Kalibrierung\": {\"A\": {\"Einheit\": \"N\"}}")
+                                    << "\u201eFaktor\u201c fehlt";
     QTest::newRow("control character in the unit")
-        << withEntry("\"Kalibrierung\": {\"A\": {\"Faktor\": 1, \"Einheit\": \"\\u0007\"}}") << "Steuerzeichen";
+        << withEntry("\"Kalibrierung\": {\"A\": {\"Faktor\": 1, \"Einheit\": \"\\u0007\"}}")
+        << "Steuerzeichen";
     QTest::newRow("name too long")
         << withEntry(QStringLiteral("\"Kalibrierung\": {\"A\": {\"Faktor\": 1, \"Name\": \"%1\"}}")
                          .arg(QString(41, QLatin1Char('x'))))
         << "länger als 40";
-    QTest::newRow("no such duration") << withEntry("\"TY-Schreiber\": {\"Dauer\": \"11 Sekunden\"}") << "erlaubt sind \u201e1 Sekunde\u201c";
-    QTest::newRow("channel beyond the list") << withEntry("\"TY-Schreiber\": {\"Kanal\": 7}") << "erlaubt sind";
-    QTest::newRow("fractional index") << withEntry("\"XY-Schreiber\": {\"X\": 1.5}") << "erlaubt sind";
-    QTest::newRow("yes as text") << withEntry("\"Bit-Schreiber\": {\"Dauerbetrieb\": \"ja\"}") << "true oder false";
-    QTest::newRow("trigger on E9") << withEntry("\"Bit-Schreiber\": {\"Auslöser\": {\"Quelle\": \"E9\"}}") << "E1 bis E8";
+    QTest::newRow("no such duration") << withEntry("\"TY-Schreiber\": {\"Dauer\": \"11 Sekunden\"}")
+                                      << "erlaubt sind \u201e1 Sekunde\u201c";
+    QTest::newRow("channel beyond the list")
+        << withEntry("\"TY-Schreiber\": {\"Kanal\": 7}") << "erlaubt sind";
+    QTest::newRow("fractional index")
+        << withEntry("\"XY-Schreiber\": {\"X\": 1.5}") << "erlaubt sind";
+    QTest::newRow("yes as text") << withEntry("\"Bit-Schreiber\": {\"Dauerbetrieb\": \"ja\"}")
+                                 << "true oder false";
+    QTest::newRow("trigger on E9")
+        << withEntry("\"Bit-Schreiber\": {\"Auslöser\": {\"Quelle\": \"E9\"}}") << "E1 bis E8";
     QTest::newRow("trigger level outside the range")
         << withEntry("\"TY-Schreiber\": {\"Auslöser\": {\"Quelle\": \"A\", \"Pegel\": 6}}")
         << "außerhalb des Messbereichs";
@@ -125,7 +141,8 @@ void TstMeasuringSetup::refused_data() {
         << withEntry("\"TY-Schreiber\": {\"Auslöser\": {\"Quelle\": \"E1\", \"Vortrigger\": 95}}")
         << "Vortrigger";
     QTest::newRow("instruction too long")
-        << withEntry(QStringLiteral("\"Anleitung\": [\"%1\", \"%1\"]").arg(QString(1500, QLatin1Char('a'))))
+        << withEntry(QStringLiteral("\"Anleitung\": [\"%1\", \"%1\"]")
+                         .arg(QString(1500, QLatin1Char('a'))))
         << "länger als 2000";
     QTest::newRow("program as a number") << withEntry("\"Programm\": 7") << "Text";
     QTest::newRow("deep nesting") << QByteArray(100000, '[') << "kein gültiges JSON";
@@ -156,11 +173,16 @@ void TstMeasuringSetup::writtenAndReadBack() {
 void TstMeasuringSetup::readsOnlySmallRegularFiles_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing" << "gibt es nicht";
-    QTest::newRow("a folder") << "folder" << "keine gewöhnliche Datei";
-    QTest::newRow("a FIFO") << "fifo" << "keine gewöhnliche Datei";
-    QTest::newRow("too large") << "large" << "größer als 64 KiB";
-    QTest::newRow("broken") << "broken" << "kein gültiges JSON";
+    QTest::newRow("missing") << "missing"
+                             << "gibt es nicht";
+    QTest::newRow("a folder") << "folder"
+                              << "keine gewöhnliche Datei";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "keine gewöhnliche Datei";
+    QTest::newRow("too large") << "large"
+                               << "größer als 64 KiB";
+    QTest::newRow("broken") << "broken"
+                            << "kein gültiges JSON";
 }
 
 void TstMeasuringSetup::readsOnlySmallRegularFiles() {
@@ -169,12 +191,13 @@ void TstMeasuringSetup::readsOnlySmallRegularFiles() {
     QVERIFY(m_dir.isValid());
     const QString path = m_dir.filePath(kind + QStringLiteral(".tqm"));
     if (kind == QLatin1String("folder")) QVERIFY(QDir().mkpath(path));
-    if (kind == QLatin1String("fifo")) QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     if (kind == QLatin1String("large") || kind == QLatin1String("broken")) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(kind == QLatin1String("large") ? QByteArray(kSetupFileLimit + 1, ' ')
-                                                : QByteArray("{\"Tessaro-Messaufbau\": 1,"));
+                                               : QByteArray("{\"Tessaro-Messaufbau\": 1,"));
     }
     const SetupReadResult r = ReadSetupFile(path);
     QVERIFY(!r.setup);
@@ -204,8 +227,9 @@ void TstMeasuringSetup::programFileBesideTheSetup() {
              QStringLiteral("/kurs/physik/p.tqx"));
     QCOMPARE(SetupProgramPath(QStringLiteral("/kurs/physik/kurs.tqm"), QStringLiteral("../p.tqx")),
              QStringLiteral("/kurs/p.tqx"));
-    QCOMPARE(SetupProgramPath(QStringLiteral("/kurs/physik/kurs.tqm"), QStringLiteral("/tmp/p.tqx")),
-             QStringLiteral("/tmp/p.tqx"));
+    QCOMPARE(
+        SetupProgramPath(QStringLiteral("/kurs/physik/kurs.tqm"), QStringLiteral("/tmp/p.tqx")),
+        QStringLiteral("/tmp/p.tqx"));
     QCOMPARE(SetupProgramPath(QStringLiteral("/kurs/kurs.tqm"), QString()), QString());
     QCOMPARE(SetupProgramReference(QStringLiteral("/kurs/kurs.tqm"),
                                    QStringLiteral("/kurs/programme/p.tqx")),
@@ -219,7 +243,8 @@ void TstMeasuringSetup::recognisedBySuffixOrContent() {
         return f.fileName();
     };
     QVERIFY(LooksLikeSetupFile(QStringLiteral("/nirgends/kurs.TQM")));
-    QVERIFY(LooksLikeSetupFile(write(QStringLiteral("kurs.json"), "\n  {\"Tessaro-Messaufbau\": 1}")));
+    QVERIFY(
+        LooksLikeSetupFile(write(QStringLiteral("kurs.json"), "\n  {\"Tessaro-Messaufbau\": 1}")));
     QVERIFY(!LooksLikeSetupFile(write(QStringLiteral("p.tqx"), "[DoIt]\nDatei=\n")));
     QVERIFY(!LooksLikeSetupFile(m_dir.path()));
 }

@@ -149,7 +149,8 @@ void TstTrigger::problems() {
     const auto problem = TriggerProblem(trigger, countsPerVolt);
     QCOMPARE(problem.has_value(), refused);
     if (refused && trigger.levelVolts != 1)
-        QVERIFY2(problem->contains(QStringLiteral("außerhalb des Messbereichs")), qPrintable(*problem));
+        QVERIFY2(problem->contains(QStringLiteral("außerhalb des Messbereichs")),
+                 qPrintable(*problem));
 }
 
 void TstTrigger::detector_data() {
@@ -157,8 +158,10 @@ void TstTrigger::detector_data() {
     QTest::addColumn<QList<int>>("readings");
     QTest::addColumn<int>("fires"); // the reading that fires; -1: none
     // A level of 2.5 V is 127.5 counts.
-    QTest::newRow("rising through the level") << "A:steigt:2,5" << QList<int>{100, 120, 130, 200} << 2;
-    QTest::newRow("already above at the start") << "A:steigt:2,5" << QList<int>{200, 200, 100, 200} << 3;
+    QTest::newRow("rising through the level")
+        << "A:steigt:2,5" << QList<int>{100, 120, 130, 200} << 2;
+    QTest::newRow("already above at the start")
+        << "A:steigt:2,5" << QList<int>{200, 200, 100, 200} << 3;
     QTest::newRow("reaching the level exactly") << "A:steigt:2" << QList<int>{101, 102} << 1;
     QTest::newRow("rising, never") << "A:steigt:2,5" << QList<int>{100, 127, 100, 0} << -1;
     QTest::newRow("falling") << "A:fällt:2,5" << QList<int>{200, 128, 127} << 2;
@@ -215,7 +218,7 @@ void TstTrigger::preTriggerSamplesComeBeforeTimeZero() {
     QCOMPARE(host.status, QStringLiteral(" Warte auf Auslöser: A steigt über 2.50 V"));
     tick(recorder, waitTicks);
     QVERIFY(recorder.waiting());
-    QCOMPARE(recorder.count(), 0); // nothing counts before the trigger
+    QCOMPARE(recorder.count(), 0);    // nothing counts before the trigger
     adc->readBytes = {51, 0, 0, 204}; // A steps to 4 V between two ticks
     tick(recorder);
     QVERIFY(!recorder.waiting());
