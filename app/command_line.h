@@ -4,9 +4,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class TForm1;
+class RecordSession;
 
 // Exit codes of the command line besides 0 and the modes' own 1 and 3.
 constexpr int kExitBadCall = 2;
@@ -14,6 +16,10 @@ constexpr int kExitBadCall = 2;
 // Returns the exit code when argv named a headless mode, help, version or a bad call;
 // nothing when the window should open.
 std::optional<int> RunCommandLine(int argc, char** argv);
+
+// "--record ..." without a window; `prepare` sees the session before it starts.
+int RecordFromCommandLine(int argc, char** argv,
+                          const std::function<void(RecordSession&)>& prepare = {});
 
 // The German usage text of --help.
 QString HelpText();
@@ -23,6 +29,7 @@ struct WindowOptions {
     QString port;          // --port: added to the port list and selected
     bool connect = false;  // --connect: connected at start as "Seriell verbinden" does
     QString setup;         // --setup: a set-up file applied at start
+    QString klasse;        // --klasse URL: the teacher's view instead of the window
 };
 
 // Takes the window's own options out of the arguments the toolkit left.

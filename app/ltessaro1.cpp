@@ -109,9 +109,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     };
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     buildMeasuringMenu();
-    // The designed size is the client area below the menu bar, which the menu "Messaufbau"
-    // now always shows: the window grows by it, so the pages keep their size.
-    resize(width(), height() + menuBar()->sizeHint().height());
+    buildClassMenu();
 
     FormCreate(arguments);
     connect(PageControl1, &QTabWidget::currentChanged, this,
@@ -181,6 +179,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     LoadHardwareSettings();
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
+    resumePublishing();
 }
 
 void TForm1::createMetersAndDiagrams() {

@@ -7,8 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QMenuBar>
 #include <QScreen>
+#include <QToolButton>
 
 namespace {
 const QString kSetupFilter = QStringLiteral("Messaufbau (*.tqm)");
@@ -19,8 +19,19 @@ QString withSuffix(QString path) {
 }
 } // namespace
 
+// Like the class menu, behind a small button in the status bar: a menu bar would take height
+// from the pages, whose layout is fixed.
 void TForm1::buildMeasuringMenu() {
-    MenuMessaufbau = menuBar()->addMenu(QStringLiteral("Messa&ufbau"));
+    MenuMessaufbau = new QMenu(QStringLiteral("Messa&ufbau"), this);
+    auto* button = new QToolButton;
+    button->setText(QStringLiteral("Messa&ufbau"));
+    button->setToolTip(QStringLiteral("Kalibrierung, Großanzeige (F11), Messaufbau öffnen und "
+                                      "speichern, Anleitung"));
+    button->setMenu(MenuMessaufbau);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    button->setFixedHeight(18);
+    StatusBar1->addPermanentWidget(button);
     ActionOpenSetup = MenuMessaufbau->addAction(QStringLiteral("&Öffnen …"));
     ActionSaveSetup = MenuMessaufbau->addAction(QStringLiteral("&Speichern …"));
     ActionInstruction = MenuMessaufbau->addAction(QStringLiteral("&Anleitung …"));
@@ -28,6 +39,8 @@ void TForm1::buildMeasuringMenu() {
     ActionCalibration = MenuMessaufbau->addAction(QStringLiteral("&Kalibrierung …"));
     ActionProjector = MenuMessaufbau->addAction(QStringLiteral("&Großanzeige"));
     ActionProjector->setShortcut(QKeySequence(Qt::Key_F11));
+    // F11 anywhere in the window, not only while the menu is open.
+    addAction(ActionProjector);
     connect(ActionOpenSetup, &QAction::triggered, this, &TForm1::SetupOpenClick);
     connect(ActionSaveSetup, &QAction::triggered, this, &TForm1::SetupSaveClick);
     connect(ActionInstruction, &QAction::triggered, this, &TForm1::InstructionClick);
