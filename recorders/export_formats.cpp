@@ -2,6 +2,7 @@
 #include "export_formats.h"
 #include "recorder_tables.h"
 #include "value_axes.h"
+#include "vcd_writer.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -46,18 +47,19 @@ QString CsvField(const QString& field) {
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-QString CsvText(const QStringList& header, const QList<QStringList>& rows) {
+QString CsvLine(const QStringList& fields) {
     QString out;
-    auto line = [&out](const QStringList& fields) {
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0) out += QLatin1Char(',');
-            out += CsvField(fields[i]);
-        }
-        out += QStringLiteral("\r\n");
-    };
-    line(header);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += QLatin1Char(',');
+        out += CsvField(fields[i]);
+    }
+    return out + QStringLiteral("\r\n");
+}
+
+QString CsvText(const QStringList& header, const QList<QStringList>& rows) {
+    QString out = CsvLine(header);
     for (const QStringList& row : rows)
-        line(row);
+        out += CsvLine(row);
     return out;
 }
 
@@ -67,13 +69,78 @@ QString dot3(double v) {
     return QString::number(v, 'f', 3);
 }
 
+// The two times of a sample: seconds since the start (monotonic) and the calendar time.
+template <typename Sample> CsvColumns<Sample> timeColumns() {
+    return {{QStringLiteral("t_s"), [](const Sample& s) { return dot3(s.t / 1000.0); }},
+            {QStringLiteral("datetime"), [](const Sample& s) { return IsoWallTime(s.wall); }}};
+}
 } // namespace
+
+// The volts column of one quantity (its raw value from `raw`) and, when it is calibrated, the
+// column of the calibrated quantity beside it.
+template <typename Sample, typename Raw>
+void addQuantity(CsvColumns<Sample>& columns, const QString& quantity, double k, Raw raw,
+                 const std::optional<Calibration>& calibration) {
+    columns.push_back({CsvColumnName(quantity, QStringLiteral("V")),
+                       [k, raw](const Sample& s) { return dot3(raw(s) / k); }});
+    if (!calibration) return;
+    const int decimals = std::min(9, CalibratedDecimals(*calibration, k) + 1);
+    columns.push_back({CalibratedColumn(quantity, *calibration),
+                       [k, raw, c = *calibration, decimals](const Sample& s) {
+                           const double v = c.apply(raw(s) / k);
+                           return std::isfinite(v) ? QString::number(v, 'f', decimals) : QString();
+                       }});
+}
+
+CsvColumns<YtSample> YtCsvColumns(int channel, double k, const InputCalibrations& cals) {
+    // The same inputs as the table.
+    CsvColumns<YtSample> columns = timeColumns<YtSample>();
+    if (YtForm(channel).exportsA)
+        addQuantity(
+            columns, QStringLiteral("A"), k, [](const YtSample& s) { return s.A; }, cals.active(1));
+    if (YtForm(channel).exportsB)
+        addQuantity(
+            columns, QStringLiteral("B"), k, [](const YtSample& s) { return s.B; }, cals.active(2));
+    return columns;
+}
+
+CsvColumns<XyPoint> XyCsvColumns(double k, int xQuantity, int yQuantity,
+                                 const InputCalibrations& cals) {
+    CsvColumns<XyPoint> columns = timeColumns<XyPoint>();
+    addQuantity(
+        columns, XyQuantityName(xQuantity), k, [](const XyPoint& p) { return p.X; },
+        XyQuantityCalibration(xQuantity, k, cals));
+    addQuantity(
+        columns, XyQuantityName(yQuantity), k, [](const XyPoint& p) { return p.Y; },
+        XyQuantityCalibration(yQuantity, k, cals));
+    return columns;
+}
+
+CsvColumns<BitSample> BitCsvColumns() {
+    CsvColumns<BitSample> columns = timeColumns<BitSample>();
+    columns.push_back(
+        {QStringLiteral("value"), [](const BitSample& s) { return QString::number(s.v); }});
+    for (int b = 0; b < 8; ++b)
+        columns.push_back({QStringLiteral("E%1").arg(b + 1),
+                           [b](const BitSample& s) { return QString::number((s.v >> b) & 1); }});
+    return columns;
+}
+
+QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double k,
+              const InputCalibrations& cals) {
+    return CsvTable(YtCsvColumns(channel, k, cals), samples, count);
+}
 
 QString CsvColumnName(const QString& quantity, const QString& unit) {
     // Programs that read CSV look columns up by name: typographic signs become ASCII.
     QString name = quantity;
     name.replace(QChar(0x2212), QLatin1Char('-')).replace(QChar(0x00b7), QLatin1Char('*'));
     return name + QLatin1Char('_') + unit;
+}
+
+QString XyCsv(const std::vector<XyPoint>& points, int count, double k, int xQuantity, int yQuantity,
+              const InputCalibrations& cals) {
+    return CsvTable(XyCsvColumns(k, xQuantity, yQuantity, cals), points, count);
 }
 
 QString CalibratedColumn(const QString& quantity, const Calibration& c) {
@@ -84,84 +151,8 @@ QString CalibratedColumn(const QString& quantity, const Calibration& c) {
     return CsvColumnName(quantity, what == QLatin1String("V") ? QStringLiteral("kal_V") : what);
 }
 
-namespace {
-// The volts column of one input and, when it is calibrated, the column of its quantity.
-struct InputColumns {
-    QString letter;
-    std::optional<Calibration> calibration;
-    int decimals = 3;
-
-    InputColumns(QString name, std::optional<Calibration> c, double k)
-        : letter(std::move(name)), calibration(std::move(c)) {
-        if (calibration) decimals = std::min(9, CalibratedDecimals(*calibration, k) + 1);
-    }
-    void header(QStringList& out) const {
-        out << CsvColumnName(letter, QStringLiteral("V"));
-        if (calibration) out << CalibratedColumn(letter, *calibration);
-    }
-    void row(QStringList& out, double volts) const {
-        out << dot3(volts);
-        if (!calibration) return;
-        const double v = calibration->apply(volts);
-        out << (std::isfinite(v) ? QString::number(v, 'f', decimals) : QString());
-    }
-};
-} // namespace
-
-QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double k,
-              const InputCalibrations& cals) {
-    // The same inputs as the table.
-    const bool a = YtForm(channel).exportsA;
-    const bool b = YtForm(channel).exportsB;
-    const InputColumns colA(QStringLiteral("A"), cals.active(1), k);
-    const InputColumns colB(QStringLiteral("B"), cals.active(2), k);
-    QStringList header{QStringLiteral("t_s")};
-    if (a) colA.header(header);
-    if (b) colB.header(header);
-    QList<QStringList> rows;
-    for (int j = 0; j < CountedSamples(samples, count); ++j) {
-        const YtSample& s = samples[static_cast<std::size_t>(j)];
-        QStringList row{dot3(s.t / 1000.0)};
-        if (a) colA.row(row, s.A / k);
-        if (b) colB.row(row, s.B / k);
-        rows << row;
-    }
-    return CsvText(header, rows);
-}
-
-QString XyCsv(const std::vector<XyPoint>& points, int count, double k, int xQuantity, int yQuantity,
-              const InputCalibrations& cals) {
-    const InputColumns colX(XyQuantityName(xQuantity), XyQuantityCalibration(xQuantity, k, cals),
-                            k);
-    const InputColumns colY(XyQuantityName(yQuantity), XyQuantityCalibration(yQuantity, k, cals),
-                            k);
-    QStringList header;
-    colX.header(header);
-    colY.header(header);
-    QList<QStringList> rows;
-    for (int j = 0; j < CountedSamples(points, count); ++j) {
-        const XyPoint& p = points[static_cast<std::size_t>(j)];
-        QStringList row;
-        colX.row(row, p.X / k);
-        colY.row(row, p.Y / k);
-        rows << row;
-    }
-    return CsvText(header, rows);
-}
-
 QString BitCsv(const std::vector<BitSample>& samples, int count) {
-    QStringList header{QStringLiteral("t_s"), QStringLiteral("value")};
-    for (int n = 1; n <= 8; ++n)
-        header << QStringLiteral("E%1").arg(n);
-    QList<QStringList> rows;
-    for (int j = 0; j < CountedSamples(samples, count); ++j) {
-        const BitSample& s = samples[static_cast<std::size_t>(j)];
-        QStringList row{dot3(s.t / 1000.0), QString::number(s.v)};
-        for (int b = 0; b < 8; ++b)
-            row << QString::number((s.v >> b) & 1);
-        rows << row;
-    }
-    return CsvText(header, rows);
+    return CsvTable(BitCsvColumns(), samples, count);
 }
 
 int VcdTimescaleMs(int intervalMs) {
@@ -171,61 +162,16 @@ int VcdTimescaleMs(int intervalMs) {
     return unit;
 }
 
-namespace {
-QString timescaleText(int unitMs) {
-    return unitMs == 1000 ? QStringLiteral("1 s") : QStringLiteral("%1 ms").arg(unitMs);
-}
-
-QChar vcdId(int bit) {
-    return QChar(static_cast<char16_t>('!' + bit));
-}
-} // namespace
-
 QString BitVcd(const std::vector<BitSample>& samples, int count, int intervalMs,
                const QDateTime& date) {
     count = CountedSamples(samples, count);
     if (count == 0) return {};
-    const int unit = VcdTimescaleMs(intervalMs);
-    QString out;
-    out += QStringLiteral("$date ") + date.toString(Qt::ISODate) + QStringLiteral(" $end\n");
-    out += QStringLiteral("$version Tessaro Bit-Schreiber $end\n");
-    out += QStringLiteral("$timescale ") + timescaleText(unit) + QStringLiteral(" $end\n");
-    // A dump's times cannot be negative: a triggered run's pre-trigger samples shift it, and
-    // a comment tells where t = 0 lies.
-    const std::int32_t origin = std::min<std::int32_t>(0, samples.front().t);
-    const auto stamp = [unit, origin](const BitSample& s) {
-        return static_cast<long long>(std::llround((static_cast<double>(s.t) - origin) / unit));
-    };
-    if (origin < 0)
-        out += QStringLiteral("$comment Ausl\u00f6ser (t = 0) bei #%1 $end\n")
-                   .arg(std::llround(-static_cast<double>(origin) / unit));
-    out += QStringLiteral("$scope module Tessaro $end\n");
-    for (int b = 0; b < 8; ++b)
-        out += QStringLiteral("$var wire 1 %1 E%2 $end\n").arg(vcdId(b)).arg(b + 1);
-    out += QStringLiteral("$upscope $end\n$enddefinitions $end\n");
-
-    const auto bitLine = [](std::int32_t v, int b) {
-        return QString(QLatin1Char((v >> b) & 1 ? '1' : '0')) + vcdId(b) + QLatin1Char('\n');
-    };
-    long long last = stamp(samples.front());
-    std::int32_t state = samples.front().v;
-    out += QStringLiteral("#%1\n$dumpvars\n").arg(last);
-    for (int b = 0; b < 8; ++b)
-        out += bitLine(state, b);
-    out += QStringLiteral("$end\n");
-    for (int j = 1; j < count; ++j) {
+    VcdWriter vcd(intervalMs, date);
+    vcd.setOrigin(samples.front().t);
+    QString out = vcd.header();
+    for (int j = 0; j < count; ++j) {
         const BitSample& s = samples[static_cast<std::size_t>(j)];
-        const std::int32_t changed = (s.v ^ state) & 0xFF;
-        if (changed == 0) continue;
-        // Two samples that round to the same time: the later value holds from there.
-        const long long t = std::max(stamp(s), last);
-        if (t != last) out += QStringLiteral("#%1\n").arg(t);
-        last = t;
-        for (int b = 0; b < 8; ++b)
-            if ((changed >> b) & 1) out += bitLine(s.v, b);
-        state = s.v;
+        out += vcd.sample(s.v, s.t);
     }
-    const long long end = std::max(stamp(samples[static_cast<std::size_t>(count - 1)]), last) + 1;
-    out += QStringLiteral("#%1\n").arg(end);
-    return out;
+    return out + vcd.end();
 }

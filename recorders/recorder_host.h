@@ -1,10 +1,11 @@
 // What a recorder needs from the window: dropping a dead connection, the status bar, the
-// volts conversion and the calibrations, the keys held at a click, and the two dialogs of the file
-// export.
+// volts conversion, the calibrations, the calendar time, the keys held at a click, and the two
+// dialogs of the file export.
 #pragma once
 
 #include "calibration.h"
 
+#include <QDateTime>
 #include <QString>
 
 class RecorderHost {
@@ -22,6 +23,8 @@ public:
     virtual double countsPerVolt() const = 0;
     // The calibrated quantities of inputs A and B; none unless the host has some.
     virtual InputCalibrations calibrations() const { return {}; }
+    // The calendar time stamped on every sample; tests set the clock.
+    virtual QDateTime wallClock() const { return QDateTime::currentDateTime(); }
 
     // The keys at the moment of a click, and the dialogs; without a window none is held and
     // no dialog appears.

@@ -40,9 +40,7 @@ void TimedRecorder::startStop() {
             return;
         }
     }
-    m_fileName = m_continuous
-                     ? TimeStampedFileName(m_texts.filePrefix, QDateTime::currentDateTime())
-                     : m_texts.filePrefix + QStringLiteral(".txt");
+    m_fileName = fileNameFor(m_continuous, m_host.wallClock());
     m_index = 0;
     m_triggerIndex = 0;
     m_preMs = 0;
@@ -94,7 +92,8 @@ bool TimedRecorder::waitTick() {
     const auto t = static_cast<std::int32_t>(stopwatchElapsed());
     if (!m_detector.feed(*reading)) {
         // The newest samples overwrite the oldest: the ring keeps the last m_preCount.
-        if (m_preCount > 0) storeSample(m_ringFilled % m_preCount, t);
+        if (m_preCount > 0)
+            storeSample(m_ringFilled % m_preCount, t, WallTimeOf(m_host.wallClock()));
         ++m_ringFilled;
         return false;
     }
@@ -108,6 +107,8 @@ bool TimedRecorder::waitTick() {
     m_waiting = false;
     emit waitingChanged(false);
     emit triggered();
+    for (int j = 0; j < kept; ++j)
+        emit sampleCounted(j);
     m_host.showStatus(m_texts.started);
     return true;
 }
@@ -125,7 +126,7 @@ void TimedRecorder::tick() {
     if (m_index == 0) m_stopwatchStart = interfacebox::MillisecondTick();
     // The sample that met the trigger is t = 0 exactly.
     const auto t = fired ? 0 : static_cast<std::int32_t>(stopwatchElapsed());
-    storeSample(m_index, t);
+    storeSample(m_index, t, WallTimeOf(m_host.wallClock()));
     emit sampleStored(m_index);
     afterSample(m_index);
     // The selection is read again: a new duration changes when this run ends. A triggered run
@@ -133,10 +134,23 @@ void TimedRecorder::tick() {
     const RecorderDuration& d = DurationAt(m_duration);
     const auto left = static_cast<std::uint32_t>(std::max(0, d.runMs - m_preMs));
     if (m_index < d.samples && stopwatchElapsed() < left)
-        ++m_index;
+        emit sampleCounted(m_index++);
     else
         endOfRun();
     if (m_timer->interval() >= kAutoSaveIntervalMs) emit saveDue();
+}
+
+QString TimedRecorder::fileNameFor(bool continuous, const QDateTime& start) const {
+    return continuous ? TimeStampedFileName(m_texts.filePrefix, start)
+                      : m_texts.filePrefix + QStringLiteral(".txt");
+}
+
+bool TimedRecorder::restoreRun(int count, int duration, bool continuous, const QDateTime& start) {
+    if (m_running) return false;
+    m_duration = duration;
+    m_index = count;
+    m_fileName = fileNameFor(continuous, start);
+    return true;
 }
 
 void TimedRecorder::endOfRun() {

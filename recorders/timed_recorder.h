@@ -5,6 +5,7 @@
 // keeps a pre-trigger part before t = 0.
 #pragma once
 
+#include "recorder_export.h"
 #include "recorder_host.h"
 #include "trigger.h"
 
@@ -48,6 +49,8 @@ public:
     QString fileName() const { return m_fileName; }
     QTimer* timer() const { return m_timer; }
     std::uint32_t stopwatchElapsed() const;
+    // The millisecond tick of the current run's time 0 (a triggered run's trigger).
+    std::uint32_t runStartTick() const { return m_stopwatchStart; }
 
     // The start/stop action of the button (the Ctrl directory choice is the page's).
     void startStop();
@@ -58,15 +61,18 @@ signals:
     void runStarting(); // the old curve is to disappear: repaint the diagram
     void runningChanged(bool running);
     void sampleStored(int index); // labels and the newest segment
-    void runFinished();           // a run ended by its own duration or sample count
-    void saveDue();               // a tick of a slow run: export to the run's file
+    // The sample at `index` counts: the run goes on past it. The sample of the tick that ends
+    // a run never counts. A triggered run's samples before t = 0 count at the trigger, in order.
+    void sampleCounted(int index);
+    void runFinished(); // a run ended by its own duration or sample count
+    void saveDue();     // a tick of a slow run: export to the run's file
     void waitingChanged(bool waiting);
     void triggered(); // the pre-trigger samples are in place: redraw the whole curve
 
 protected:
     // Reads the inputs; false after a negative reading.
     virtual bool readInputs() = 0;
-    virtual void storeSample(int index, std::int32_t t) = 0;
+    virtual void storeSample(int index, std::int32_t t, const WallTime& wall) = 0;
     // Runs after sampleStored, still inside the tick.
     virtual void afterSample(int index) { (void)index; }
     // The reading of the trigger's source that readInputs took anyway, if it took one.
@@ -74,11 +80,15 @@ protected:
     // Puts the `count` pre-trigger samples kept in a ring from index 0 in time order (`oldest`
     // first) and makes their times relative to the trigger at `t0`.
     virtual void arrangePreTrigger(int count, int oldest, std::int32_t t0) = 0;
+    // Makes the `count` samples the buffer now holds a finished run of `duration`, started at
+    // `start` (its file name follows from it). False while a run goes on.
+    bool restoreRun(int count, int duration, bool continuous, const QDateTime& start);
 
     RecorderHost& m_host;
 
 private:
     void endOfRun();
+    QString fileNameFor(bool continuous, const QDateTime& start) const;
     void startWaiting();
     // A tick while waiting: keeps the sample and returns false, or on the trigger puts the kept
     // samples before it and returns true.
@@ -96,10 +106,9 @@ private:
     TriggerSettings m_trigger;
     TriggerDetector m_detector;
     bool m_waiting = false;
-    bool m_firing = false; // the tick that met the trigger
-    int m_preCount = 0;    // samples kept before the trigger, at most
-    int m_ringFilled = 0;  // samples taken while waiting
-    int m_preMs = 0;       // the run's time before t = 0
+    int m_preCount = 0;   // samples kept before the trigger, at most
+    int m_ringFilled = 0; // samples taken while waiting
+    int m_preMs = 0;      // the run's time before t = 0
     int m_triggerIndex = 0;
 };
 

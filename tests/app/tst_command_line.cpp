@@ -154,31 +154,15 @@ void TstCommandLine::helpNamesEveryModeAndOption() {
     Tessaro tessaro({QStringLiteral("--help")});
     QCOMPARE(tessaro.finish(), 0);
     const QStringList lines = tessaro.out().split('\n');
-    for (const char* option : {"--list-ports",
-                               "--probe PORT",
-                               "--upload-firmware PORT",
-                               "--record yt",
-                               "--record xy",
-                               "--record bit",
-                               "--run DATEI.tqx",
-                               "--help",
-                               "--version",
-                               "--port PORT",
-                               "--connect",
-                               "--duration I",
-                               "--channel C",
-                               "--continuous",
-                               "--rate R",
-                               "--x Q, --y Q",
-                               "--points N",
-                               "--seconds S",
-                               "--format F",
-                               "--delay P",
-                               "DATEI.tqx",
-                               "DATEI.tqm",
-                               "--setup DATEI.tqm",
-                               "--trigger Q:F[:P]",
-                               "--pretrigger P"}) {
+    for (const char* option : {"--list-ports",      "--probe PORT",  "--upload-firmware PORT",
+                               "--record yt",       "--record xy",   "--record bit",
+                               "--run DATEI.tqx",   "--help",        "--version",
+                               "--port PORT",       "--connect",     "--duration I",
+                               "--channel C",       "--continuous",  "--rate R",
+                               "--x Q, --y Q",      "--points N",    "--seconds S",
+                               "--format F",        "--stream",      "--delay P",
+                               "DATEI.tqx",         "DATEI.tqm",     "--setup DATEI.tqm",
+                               "--trigger Q:F[:P]", "--pretrigger P"}) {
         // Each has a line of its own that starts with it and says what it means.
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
             return l.startsWith(QStringLiteral("  ") + QLatin1String(option) + QLatin1Char(' '));

@@ -257,7 +257,7 @@ void TstCommandLineRecording::setupCalibratesTheCsv() {
         {"--record", "yt", "--format", "csv", "--setup", setup.fileName(), "--port", box.port()});
     QCOMPARE(tessaro.finish(), 0);
     const QStringList lines = tessaro.out().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.value(0), QStringLiteral("t_s,A_V,A_°C,B_V"));
+    QCOMPARE(lines.value(0), QStringLiteral("t_s,datetime,A_V,A_°C,B_V"));
     // The set-up's duration: one second, at most 50 samples.
     QVERIFY2(lines.size() > 2 && lines.size() <= 51, qPrintable(QString::number(lines.size())));
     QVERIFY(lines.last().section(QLatin1Char(','), 0, 0).toDouble() < 1.0);

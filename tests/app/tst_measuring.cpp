@@ -446,7 +446,8 @@ void TstMeasuring::pictureFilesShowTheQuantity() {
                              page->saveSources()));
     QFile table(csv);
     QVERIFY(table.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(table.readLine()), QStringLiteral("t_s,A_V,A_°C,B_V,B_°C\r\n"));
+    QCOMPARE(QString::fromUtf8(table.readLine()),
+             QStringLiteral("t_s,datetime,A_V,A_°C,B_V,B_°C\r\n"));
 }
 
 QTEST_MAIN(TstMeasuring)

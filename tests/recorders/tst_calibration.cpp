@@ -262,24 +262,35 @@ void TstCalibration::csvAddsTheQuantityAfterItsVolts() {
     cals.inputs[0] = celsius();
     cals.inputs[1] = celsius(2, 0);
     cals.inputs[1].unit = QStringLiteral("N, \"netto\"");
-    QCOMPARE(YtCsv(samples, 2, 0, 51.0, cals),
-             QStringLiteral("t_s,A_V,A_°C\r\n0.000,2.000,30.00\r\n0.020,3.000,50.00\r\n"));
+    // The fields after the two times (seconds and calendar time) of every line.
+    const auto fields = [](const QString& csv) {
+        QStringList out;
+        for (const QString& line : csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            out << line.section(QLatin1Char(','), 2);
+        return out;
+    };
+    QCOMPARE(fields(YtCsv(samples, 2, 0, 51.0, cals)),
+             (QStringList{"A_V,A_°C", "2.000,30.00", "3.000,50.00"}));
     // Both inputs; a unit that holds a comma and quotes is quoted as RFC 4180 wants.
-    QCOMPARE(YtCsv(samples, 1, 2, 51.0, cals),
-             QStringLiteral("t_s,A_V,A_°C,B_V,\"B_N, \"\"netto\"\"\"\r\n"
-                            "0.000,2.000,30.00,1.000,2.000\r\n"));
-    // Off: exactly the volts table of before.
-    QCOMPARE(YtCsv(samples, 1, 2, 51.0, {}),
-             QStringLiteral("t_s,A_V,B_V\r\n0.000,2.000,1.000\r\n"));
+    QCOMPARE(fields(YtCsv(samples, 1, 2, 51.0, cals)),
+             (QStringList{"A_V,A_°C,B_V,\"B_N, \"\"netto\"\"\"", "2.000,30.00,1.000,2.000"}));
+    // Off: exactly the volts columns of before.
+    QCOMPARE(fields(YtCsv(samples, 1, 2, 51.0, {})), (QStringList{"A_V,B_V", "2.000,1.000"}));
     // XY: the quantity on each axis; a value that cannot be shown is an empty field.
     cals.inputs[0] = celsius(1e9, 0);
     cals.inputs[1] = celsius(20, -10);
-    QCOMPARE(XyCsv({{102, 51}}, 1, 51.0, 1, 0, cals),
-             QStringLiteral("B_V,B_°C,A_V\r\n2.000,30.00,1.000\r\n"));
+    QCOMPARE(fields(XyCsv({{102, 51}}, 1, 51.0, 1, 0, cals)),
+             (QStringList{"B_V,B_°C,A_V", "2.000,30.00,1.000"}));
+    cals.inputs[0] = celsius();
+    cals.inputs[1] = celsius(1e9, 1e9); // 1 V gives more than can be shown
+    QCOMPARE(fields(YtCsv(samples, 1, 2, 51.0, cals)),
+             (QStringList{"A_V,A_°C,B_V,B_°C", "2.000,30.00,1.000,"}));
     cals.inputs[1].unit = QStringLiteral("V");
     QCOMPARE(CalibratedColumn(QStringLiteral("B"), cals.inputs[1]), QStringLiteral("B_kal_V"));
     cals.inputs[1].unit.clear();
     QCOMPARE(CalibratedColumn(QStringLiteral("B"), cals.inputs[1]), QStringLiteral("B_Temperatur"));
+    QCOMPARE(CalibratedColumn(QStringLiteral("A\u2212B"), cals.inputs[0]),
+             QStringLiteral("A-B_°C"));
 }
 
 void TstCalibration::cursorTextsAndLegendsNameTheQuantity() {
