@@ -25,6 +25,7 @@ void TimedRecorder::startStop() {
     if (m_running) {
         m_timer->stop();
         m_running = false;
+        m_waitingForBox = false;
         emit runningChanged(false);
         if (std::exchange(m_waiting, false)) {
             emit waitingChanged(false);
@@ -44,6 +45,8 @@ void TimedRecorder::startStop() {
     m_index = 0;
     m_triggerIndex = 0;
     m_preMs = 0;
+    m_boxSession = interfacebox::BoxSessionId();
+    m_waitingForBox = false;
     emit runStarting();
     m_timer->setInterval(DurationAt(m_duration).intervalMs());
     m_running = true;
@@ -87,6 +90,7 @@ bool TimedRecorder::waitTick() {
     const std::optional<std::int32_t> reading = triggerReading();
     if (!reading) {
         m_host.NoHardClick();
+        endByLoss();
         return false;
     }
     const auto t = static_cast<std::int32_t>(stopwatchElapsed());
@@ -114,8 +118,12 @@ bool TimedRecorder::waitTick() {
 }
 
 void TimedRecorder::tick() {
+    boxCheck();
+    if (!m_running || m_waitingForBox) return;
     if (!readInputs()) {
         m_host.NoHardClick();
+        // Only a box fails a reading: the run ends rather than going on with the simulation.
+        endByLoss();
         return;
     }
     bool fired = false;
@@ -159,5 +167,37 @@ void TimedRecorder::endOfRun() {
     // The button action runs as if clicked: with "&Start" showing (continuous mode) it starts
     // the next run at once, with "&Stop" showing it ends the recording.
     m_running = !m_continuous;
+    startStop();
+}
+
+void TimedRecorder::boxCheck() {
+    if (m_boxSession != 0 && interfacebox::BoxSessionId() != m_boxSession) endByLoss();
+}
+
+void TimedRecorder::endByLoss() {
+    if (!m_running || m_waitingForBox) return;
+    m_timer->stop();
+    m_boxSession = 0;
+    // A run still waiting for its trigger has nothing worth saving yet.
+    if (std::exchange(m_waiting, false))
+        emit waitingChanged(false);
+    else if (m_timer->interval() >= kAutoSaveIntervalMs)
+        emit saveDue();
+    if (m_continuous) {
+        m_waitingForBox = true;
+        emit runLost();
+        m_host.showStatus(m_texts.waiting);
+        return;
+    }
+    m_running = false;
+    emit runningChanged(false);
+    emit runLost();
+    m_host.showStatus(m_texts.lost);
+}
+
+void TimedRecorder::boxReturned() {
+    if (!m_waitingForBox) return;
+    m_waitingForBox = false;
+    m_running = false;
     startStop();
 }

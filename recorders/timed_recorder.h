@@ -25,6 +25,8 @@ public:
         QString started;            // status text at the start of a run
         QString stopped;            // status text at its end
         bool startedAfterFirstTick; // the start text replaces what the first tick reported
+        QString lost;               // a run ended because its box was lost
+        QString waiting;            // the same in continuous mode, which waits for the box
     };
 
     TimedRecorder(RecorderHost& host, Texts texts, QObject* parent = nullptr);
@@ -44,6 +46,8 @@ public:
     bool waiting() const { return m_waiting; }
     // The index of the sample at t = 0 of a triggered run (0 otherwise).
     int triggerIndex() const { return m_triggerIndex; }
+    // True while a continuous recording whose box was lost waits for it (still "&Stop").
+    bool waitingForBox() const { return m_waitingForBox; }
     // Samples of the current or last run that count (the i of the run).
     int count() const { return m_index; }
     QString fileName() const { return m_fileName; }
@@ -56,6 +60,12 @@ public:
     void startStop();
     // One tick of the timer.
     void tick();
+    // Ends the run at once if it measured a box that is gone (a failed reading, a port that
+    // hung up, a disconnect): the samples so far are kept, and no simulated value follows
+    // them. A continuous recording then waits for the box.
+    void boxCheck();
+    // A box is connected again: a continuous recording that waits for it starts its next run.
+    void boxReturned();
 
 signals:
     void runStarting(); // the old curve is to disappear: repaint the diagram
@@ -68,6 +78,7 @@ signals:
     void saveDue();     // a tick of a slow run: export to the run's file
     void waitingChanged(bool waiting);
     void triggered(); // the pre-trigger samples are in place: redraw the whole curve
+    void runLost();   // a run ended because its box was lost
 
 protected:
     // Reads the inputs; false after a negative reading.
@@ -88,6 +99,7 @@ protected:
 
 private:
     void endOfRun();
+    void endByLoss();
     QString fileNameFor(bool continuous, const QDateTime& start) const;
     void startWaiting();
     // A tick while waiting: keeps the sample and returns false, or on the trigger puts the kept
@@ -100,6 +112,8 @@ private:
     int m_duration = 3;
     bool m_continuous = false;
     bool m_running = false;
+    bool m_waitingForBox = false;
+    std::uint32_t m_boxSession = 0; // the box the run measures; 0: no box
     int m_index = 0;
     QString m_fileName;
     std::uint32_t m_stopwatchStart = 0;
