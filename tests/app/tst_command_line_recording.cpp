@@ -143,48 +143,44 @@ void TstCommandLineRecording::recordingEndedEarly() {
 // part has had time to fill, one command steps the box's input. The sample at t = 0 must be
 // the first to see the step, the one before it the last not to, one interval earlier.
 void TstCommandLineRecording::triggerCatchesTheStepAtTimeZero_data() {
-    QTest::addColumn<QStringList>("args"); // without the port
-    QTest::addColumn<QString>("before");   // the box command for the old level
-    QTest::addColumn<QString>("step");     // the box command for the new one
-    QTest::addColumn<int>("column");       // the CSV column that shows it
+    QTest::addColumn<QStringList>("args");   // without the port
+    QTest::addColumn<QString>("before");     // the box command for the old level
+    QTest::addColumn<QString>("step");       // the box command for the new one
+    QTest::addColumn<QString>("columnName"); // the CSV column that shows it
     QTest::addColumn<QString>("oldValue");
     QTest::addColumn<QString>("newValue");
     QTest::addColumn<int>("preCount"); // at most this many samples before t = 0
     const QStringList yt{"--record", "yt", "--duration", "0", "--channel", "2", "--format", "csv"};
     const QStringList bit{"--record", "bit", "--duration", "0", "--format", "csv"};
-    QTest::newRow("A rises through 2,5 V, 10 %")
-        << yt + QStringList{"--trigger", "A:steigt:2,5"} << "a 1"
-        << "a 4" << 1 << "1.000"
-        << "4.000" << 5;
-    QTest::newRow("A falls through 2.5 V, none before")
-        << yt + QStringList{"--trigger", "A:fällt:2.5", "--pretrigger", "0"} << "a 4"
-        << "a 1" << 1 << "4.000"
-        << "1.000" << 0;
-    QTest::newRow("B either way, 50 %")
-        << yt + QStringList{"--trigger", "B:beide:3", "--pretrigger", "50"} << "b 4"
-        << "b 2" << 2 << "4.000"
-        << "2.000" << 25;
-    QTest::newRow("B rises to its level exactly, 12,5 %")
-        << yt + QStringList{"--trigger", "B:steigt:3", "--pretrigger", "12,5"} << "b 1"
-        << "b 3" << 2 << "1.000"
-        << "3.000" << 6;
-    QTest::newRow("E3 rises, 10 %") << bit + QStringList{"--trigger", "E3:steigt"} << "in 0"
-                                    << "in 4" << 4 << "0"
-                                    << "1" << 5;
-    QTest::newRow("E1 falls, 30 %")
-        << bit + QStringList{"--trigger", "E1:fällt", "--pretrigger", "30"} << "in 255"
-        << "in 254" << 2 << "1"
-        << "0" << 15;
-    QTest::newRow("E8 either way, 10 %") << bit + QStringList{"--trigger", "E8:beide"} << "in 0"
-                                         << "in 128" << 9 << "0"
-                                         << "1" << 5;
+    const auto row = [](const char* name, const QStringList& args, const char* before,
+                        const char* step, const char* column, const char* oldValue,
+                        const char* newValue, int preCount) {
+        QTest::newRow(name) << args << QString(before) << QString(step) << QString(column)
+                            << QString(oldValue) << QString(newValue) << preCount;
+    };
+    row("A rises through 2,5 V, 10 %", yt + QStringList{"--trigger", "A:steigt:2,5"}, "a 1", "a 4",
+        "A_V", "1.000", "4.000", 5);
+    row("A falls through 2.5 V, none before",
+        yt + QStringList{"--trigger", "A:fällt:2.5", "--pretrigger", "0"}, "a 4", "a 1", "A_V",
+        "4.000", "1.000", 0);
+    row("B either way, 50 %", yt + QStringList{"--trigger", "B:beide:3", "--pretrigger", "50"},
+        "b 4", "b 2", "B_V", "4.000", "2.000", 25);
+    row("B rises to its level exactly, 12,5 %",
+        yt + QStringList{"--trigger", "B:steigt:3", "--pretrigger", "12,5"}, "b 1", "b 3", "B_V",
+        "1.000", "3.000", 6);
+    row("E3 rises, 10 %", bit + QStringList{"--trigger", "E3:steigt"}, "in 0", "in 4", "E3", "0",
+        "1", 5);
+    row("E1 falls, 30 %", bit + QStringList{"--trigger", "E1:fällt", "--pretrigger", "30"},
+        "in 255", "in 254", "E1", "1", "0", 15);
+    row("E8 either way, 10 %", bit + QStringList{"--trigger", "E8:beide"}, "in 0", "in 128", "E8",
+        "0", "1", 5);
 }
 
 void TstCommandLineRecording::triggerCatchesTheStepAtTimeZero() {
     QFETCH(QStringList, args);
     QFETCH(QString, before);
     QFETCH(QString, step);
-    QFETCH(int, column);
+    QFETCH(QString, columnName);
     QFETCH(QString, oldValue);
     QFETCH(QString, newValue);
     QFETCH(int, preCount);
@@ -203,6 +199,8 @@ void TstCommandLineRecording::triggerCatchesTheStepAtTimeZero() {
     QCOMPARE(tessaro.finish(), 0);
     const QStringList lines = tessaro.out().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() > 2, qPrintable(tessaro.out() + tessaro.err()));
+    const auto column = lines[0].split(QLatin1Char(',')).indexOf(columnName);
+    QVERIFY2(column > 0, qPrintable(lines[0]));
     QList<QStringList> rows;
     for (qsizetype i = 1; i < lines.size(); ++i)
         rows << lines[i].split(QLatin1Char(','));
