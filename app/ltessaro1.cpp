@@ -193,6 +193,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     openStartPage(arguments);
     fitStartWidth();
     LoadHardwareSettings();
+    overview->ShowI2cBusProblem();
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
     resumePublishing();

@@ -50,6 +50,9 @@ public:
     // The calibrated quantities shown beside the meters (a label each, hidden while off).
     void setCalibrations(const InputCalibrations& calibrations);
     const InputCalibrations& calibrations() const { return m_calibrations; }
+    // After the bus was opened at start: a Raspberry Pi's I2C bus that did not open (switched
+    // off, no permission, not an adapter) is named in the status bar with what helps.
+    void ShowI2cBusProblem();
 
     // Hooks the window sets: status bar text, and what the range switch changes elsewhere.
     std::function<void(const QString&)> showStatus;
