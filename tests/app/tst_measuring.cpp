@@ -1,7 +1,8 @@
 // The window's tools for measuring in class, offscreen: calibrated labels beside the meters and
 // calibrated recorder axes, the calibration dialog teaching two points, set-up files (applied,
 // refused unchanged, a missing program reported, saved and read back, opened as an argument),
-// the large readout, a recorder waiting for its trigger, and the dashed second curve.
+// the large readout, a recorder waiting for its trigger, the dashed second curve, and the
+// calibrated quantities a station of the class sends.
 #include "clock.h"
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"
@@ -9,6 +10,7 @@
 #include "i2c_bus.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
+#include "station_messages.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,6 +35,7 @@ private slots:
     void waitingForTheTrigger();
     void secondCurveIsDashed();
     void pictureFilesShowTheQuantity();
+    void stationSendsTheCalibratedQuantities();
 
 private:
     // Input A and B as exact raw readings from a converter model.
@@ -448,6 +451,44 @@ void TstMeasuring::pictureFilesShowTheQuantity() {
     QVERIFY(table.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(table.readLine()),
              QStringLiteral("t_s,datetime,A_V,A_°C,B_V,B_°C\r\n"));
+}
+
+// What the window sends to the class as its live readings passes the class's own reader: each
+// calibrated quantity named with its input, a long name cut but keeping the input, a character
+// the reader refuses replaced, a value beyond the limit left out rather than sent.
+void TstMeasuring::stationSendsTheCalibratedQuantities() {
+    Calibration a = celsius();
+    a.name = QString(kCalibrationTextLimit, QLatin1Char('x'));
+    a.unit = QStringLiteral("°C \U0001F321");
+    form->calibration.setInput(1, a);
+    Calibration b = celsius();
+    b.name.clear();
+    form->calibration.setInput(2, b);
+    setInputs(153, 255); // 3 V and 5 V
+    form->overview->Timer2Timer();
+    const auto sent = [this] {
+        const LiveValues live = form->stationReadings.read(form->CountsPerVolt());
+        const ReadResult read = ReadStationMessage(
+            QStringLiteral("7b"), StationTopic(QStringLiteral("7b"), QStringLiteral("T"), "live"),
+            LivePayload(QStringLiteral("s"), 0, 1, live));
+        return std::make_pair(read.outcome == ReadResult::Outcome::Accepted ? QString()
+                                                                            : read.reason,
+                              read.message.live.quantities);
+    };
+    auto [problem, quantities] = sent();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(quantities.size(), 2);
+    QCOMPARE(quantities[0].name, QString(36, QLatin1Char('x')) + QStringLiteral(" (A)"));
+    QCOMPARE(quantities[0].unit, QStringLiteral("°C \uFFFD\uFFFD"));
+    QCOMPARE(quantities[0].value, 50.0);
+    QCOMPARE(quantities[1].name, QStringLiteral("B"));
+    QCOMPARE(quantities[1].value, 90.0);
+    b.factor = 1e9;
+    form->calibration.setInput(2, b);
+    std::tie(problem, quantities) = sent();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(quantities.size(), 1);
+    QCOMPARE(quantities[0].value, 50.0);
 }
 
 QTEST_MAIN(TstMeasuring)
