@@ -28,9 +28,9 @@ QList<Quantity> CalibratedQuantities(const InputCalibrations& calibrations, int 
         if (!std::isfinite(q.value)) continue;
         const QString letter = InputLetter(input);
         const QString suffix = QStringLiteral(" (%1)").arg(letter);
-        q.name = c->name.isEmpty() ? letter
-                                   : readableText(c->name, kQuantityNameLimit - suffix.size()) +
-                                         suffix;
+        q.name = c->name.isEmpty()
+                     ? letter
+                     : readableText(c->name, kQuantityNameLimit - suffix.size()) + suffix;
         q.unit = readableText(c->unit, kQuantityUnitLimit);
         quantities << q;
     }
