@@ -148,14 +148,14 @@ bool readTrigger(Reader& r, const QJsonValue& v, TriggerSettings& t, const QStri
     if (!r.text(o[kSourceKey], source, 8, in(where, kSourceKey))) return false;
     QString edge = EdgeWord(t.edge);
     if (o.contains(kEdgeKey) && !r.text(o[kEdgeKey], edge, 10, in(where, kEdgeKey))) return false;
-    QString spec = source + QLatin1Char(':') + edge;
+    QString written = source + QLatin1Char(':') + edge;
     if (o.contains(kLevelKey)) {
         double level = 0;
         if (!r.number(o[kLevelKey], level, in(where, kLevelKey))) return false;
-        spec += QLatin1Char(':') + QString::number(level, 'g', 17);
+        written += QLatin1Char(':') + QString::number(level, 'g', 17);
     }
     QString problem;
-    const std::optional<TriggerSettings> parsed = ParseTriggerSpec(spec, &problem);
+    const std::optional<TriggerSettings> parsed = ParseTriggerText(written, &problem);
     if (!parsed)
         return r.fail(where, QStringLiteral("Quelle A, B oder E1 bis E8, Flanke steigt, fällt "
                                             "oder beide, ein Pegel in Volt nur bei A und B"));
@@ -171,8 +171,8 @@ bool readTrigger(Reader& r, const QJsonValue& v, TriggerSettings& t, const QStri
 QJsonValue triggerJson(const TriggerSettings& t) {
     if (!t.enabled()) return QJsonValue::Null;
     QJsonObject o;
-    const QString spec = TriggerSpec(t);
-    o[kSourceKey] = spec.section(QLatin1Char(':'), 0, 0);
+    const QString written = TriggerText(t);
+    o[kSourceKey] = written.section(QLatin1Char(':'), 0, 0);
     o[kEdgeKey] = EdgeWord(t.edge);
     if (t.analog()) o[kLevelKey] = t.levelVolts;
     o[kPreTriggerKey] = t.preTriggerPercent;

@@ -209,7 +209,7 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
             {"--setup", [](const QString&) { return true; }},
             {!xy ? "--trigger" : "",
              [&](const QString& v) {
-                 const auto t = ParseTriggerSpec(v, &detail);
+                 const auto t = ParseTriggerText(v, &detail);
                  if (t) o.trigger = *t;
                  return t.has_value();
              }},

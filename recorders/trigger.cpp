@@ -90,7 +90,7 @@ std::optional<double> ParseDecimal(QString text) {
     return v;
 }
 
-std::optional<TriggerSettings> ParseTriggerSpec(const QString& text, QString* error) {
+std::optional<TriggerSettings> ParseTriggerText(const QString& text, QString* error) {
     auto fail = [&](const QString& reason) -> std::optional<TriggerSettings> {
         if (error) *error = reason;
         return std::nullopt;
@@ -125,11 +125,11 @@ std::optional<TriggerSettings> ParseTriggerSpec(const QString& text, QString* er
     return t;
 }
 
-QString TriggerSpec(const TriggerSettings& t) {
+QString TriggerText(const TriggerSettings& t) {
     if (!t.enabled()) return {};
-    QString spec = sourceName(t) + QLatin1Char(':') + EdgeWord(t.edge);
-    if (t.analog()) spec += QLatin1Char(':') + QString::number(t.levelVolts, 'g', 6);
-    return spec;
+    QString written = sourceName(t) + QLatin1Char(':') + EdgeWord(t.edge);
+    if (t.analog()) written += QLatin1Char(':') + QString::number(t.levelVolts, 'g', 6);
+    return written;
 }
 
 std::optional<QString> TriggerProblem(const TriggerSettings& t, double k) {

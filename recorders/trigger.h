@@ -31,8 +31,8 @@ QString TriggerDescription(const TriggerSettings& t, const QString& levelText = 
 
 // The command-line form QUELLE:FLANKE[:PEGEL]: A or B with steigt, fällt (faellt) or beide and a
 // level in volts, E1 to E8 with steigt, fällt or beide and no level. A decimal comma or point.
-std::optional<TriggerSettings> ParseTriggerSpec(const QString& text, QString* error = nullptr);
-QString TriggerSpec(const TriggerSettings& t);
+std::optional<TriggerSettings> ParseTriggerText(const QString& text, QString* error = nullptr);
+QString TriggerText(const TriggerSettings& t);
 // A number with a decimal comma or point, nothing else around it.
 std::optional<double> ParseDecimal(QString text);
 // "steigt", "fällt", "beide" and back.

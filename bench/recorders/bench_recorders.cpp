@@ -170,10 +170,10 @@ void triggerTickCost() {
     BenchHost host;
     std::uint32_t now = 0;
     interfacebox::SetMillisecondClock([&now] { return now; });
-    const auto ticks = [&](const QString& spec) {
+    const auto ticks = [&](const QString& written) {
         YtRecorder recorder(host);
         recorder.setDuration(3);
-        if (!spec.isEmpty()) recorder.setTrigger(*ParseTriggerSpec(spec));
+        if (!written.isEmpty()) recorder.setTrigger(*ParseTriggerText(written));
         recorder.startStop();
         recorder.timer()->stop();
         return timeEach(490, [&] {

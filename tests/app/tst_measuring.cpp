@@ -277,7 +277,7 @@ void TstMeasuring::savedSetupReadsBack() {
     const QString program = writeFile(QStringLiteral("p.tqx"), kProgram);
     QVERIFY(form->programPage->LoadCommandLineFile({QString(), program}));
     form->calibration.setInput(2, celsius());
-    form->bitPage->setTrigger(*ParseTriggerSpec(QStringLiteral("E1:steigt")));
+    form->bitPage->setTrigger(*ParseTriggerText(QStringLiteral("E1:steigt")));
     form->askInstruction = [](const QString&) { return QStringLiteral("Zeile 1\nZeile 2"); };
     form->InstructionClick();
     QCOMPARE(form->instruction(), QStringLiteral("Zeile 1\nZeile 2"));
@@ -347,7 +347,7 @@ void TstMeasuring::largeReadout() {
 void TstMeasuring::waitingForTheTrigger() {
     YtPage* page = form->ytPage;
     form->PageControl1->setCurrentIndex(2);
-    page->setTrigger(*ParseTriggerSpec(QStringLiteral("A:steigt:4")));
+    page->setTrigger(*ParseTriggerText(QStringLiteral("A:steigt:4")));
     QCOMPARE(page->ytDiagram->Xmin(), -1.0);
     QCOMPARE(page->ytDiagram->Xmax(), 9.0);
     QTest::mouseClick(page->ButtonYT, Qt::LeftButton);

@@ -73,7 +73,7 @@ void TstTrigger::tick(TimedRecorder& recorder, int n) {
 }
 
 void TstTrigger::parseSpec_data() {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<int>("source");
     QTest::addColumn<int>("bit");
@@ -100,10 +100,10 @@ void TstTrigger::parseSpec_data() {
 }
 
 void TstTrigger::parseSpec() {
-    QFETCH(QString, spec);
+    QFETCH(QString, written);
     QFETCH(bool, valid);
     QString error;
-    const auto t = ParseTriggerSpec(spec, &error);
+    const auto t = ParseTriggerText(written, &error);
     QCOMPARE(t.has_value(), valid);
     if (!valid) {
         QVERIFY(error.contains(QStringLiteral("QUELLE:FLANKE")));
@@ -115,7 +115,7 @@ void TstTrigger::parseSpec() {
     if (t->analog()) QTEST(t->levelVolts, "level");
     QCOMPARE(t->preTriggerPercent, kDefaultPreTrigger);
     // The written form reads back as the same trigger.
-    QCOMPARE(ParseTriggerSpec(TriggerSpec(*t)), t);
+    QCOMPARE(ParseTriggerText(TriggerText(*t)), t);
 }
 
 void TstTrigger::problems_data() {
@@ -154,7 +154,7 @@ void TstTrigger::problems() {
 }
 
 void TstTrigger::detector_data() {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("written");
     QTest::addColumn<QList<int>>("readings");
     QTest::addColumn<int>("fires"); // the reading that fires; -1: none
     // A level of 2.5 V is 127.5 counts.
@@ -176,10 +176,10 @@ void TstTrigger::detector_data() {
 }
 
 void TstTrigger::detector() {
-    QFETCH(QString, spec);
+    QFETCH(QString, written);
     QFETCH(QList<int>, readings);
     QFETCH(int, fires);
-    TriggerDetector detector(*ParseTriggerSpec(spec), 51.0);
+    TriggerDetector detector(*ParseTriggerText(written), 51.0);
     int fired = -1;
     for (qsizetype i = 0; i < readings.size(); ++i)
         if (detector.feed(readings[i]) && fired < 0) fired = int(i);
@@ -208,7 +208,7 @@ void TstTrigger::preTriggerSamplesComeBeforeTimeZero() {
     QSignalSpy triggered(&recorder, &TimedRecorder::triggered);
     QSignalSpy finished(&recorder, &TimedRecorder::runFinished);
     recorder.setDuration(0);
-    TriggerSettings t = *ParseTriggerSpec(QStringLiteral("A:steigt:2,5"));
+    TriggerSettings t = *ParseTriggerText(QStringLiteral("A:steigt:2,5"));
     t.preTriggerPercent = pre;
     recorder.setTrigger(t);
     adc->readBytes = {51, 0, 0, 51}; // B 1 V, A 1 V
@@ -249,7 +249,7 @@ void TstTrigger::preTriggerSamplesComeBeforeTimeZero() {
 void TstTrigger::stopWhileWaitingCancels() {
     YtRecorder recorder(host);
     QSignalSpy waiting(&recorder, &TimedRecorder::waitingChanged);
-    recorder.setTrigger(*ParseTriggerSpec(QStringLiteral("A:steigt:4")));
+    recorder.setTrigger(*ParseTriggerText(QStringLiteral("A:steigt:4")));
     adc->readBytes = {0, 0, 0, 51};
     recorder.startStop();
     tick(recorder, 10);
@@ -270,7 +270,7 @@ void TstTrigger::continuousRunsWaitAgain() {
     QSignalSpy finished(&recorder, &TimedRecorder::runFinished);
     recorder.setDuration(0);
     recorder.setContinuous(true);
-    recorder.setTrigger(*ParseTriggerSpec(QStringLiteral("E1:steigt")));
+    recorder.setTrigger(*ParseTriggerText(QStringLiteral("E1:steigt")));
     inputs->inputs = 0xFE;
     recorder.startStop();
     tick(recorder, 3);
@@ -296,21 +296,21 @@ void TstTrigger::continuousRunsWaitAgain() {
 
 void TstTrigger::sourcesTheRecorderDoesNotSample_data() {
     QTest::addColumn<bool>("bitRecorder");
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("written");
     QTest::newRow("Y-t waits for E2") << false << "E2:fällt";
     QTest::newRow("bit waits for B") << true << "B:steigt:2,5";
 }
 
 void TstTrigger::sourcesTheRecorderDoesNotSample() {
     QFETCH(bool, bitRecorder);
-    QFETCH(QString, spec);
+    QFETCH(QString, written);
     std::unique_ptr<TimedRecorder> recorder;
     if (bitRecorder)
         recorder = std::make_unique<BitRecorder>(host);
     else
         recorder = std::make_unique<YtRecorder>(host);
     recorder->setDuration(0); // 50 samples: 10 % keeps 5
-    recorder->setTrigger(*ParseTriggerSpec(spec));
+    recorder->setTrigger(*ParseTriggerText(written));
     adc->readBytes = {51, 0, 0, 51};
     inputs->inputs = 0xFF;
     recorder->startStop();
@@ -326,7 +326,7 @@ void TstTrigger::sourcesTheRecorderDoesNotSample() {
 void TstTrigger::levelOutsideTheRangeRefusesTheStart() {
     host.k = 255 / 3.3; // the 3.3-volt range
     YtRecorder recorder(host);
-    recorder.setTrigger(*ParseTriggerSpec(QStringLiteral("A:steigt:4")));
+    recorder.setTrigger(*ParseTriggerText(QStringLiteral("A:steigt:4")));
     recorder.startStop();
     QVERIFY(!recorder.running());
     QVERIFY(!recorder.timer()->isActive());

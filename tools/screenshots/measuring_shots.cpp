@@ -48,7 +48,7 @@ bool SaveMeasuringShots(TForm1& window, const QDir& dir) {
     yt->ytchannelChange();
     yt->Timeyt->setCurrentIndex(1);
     yt->TimeytChange();
-    TriggerSettings trigger = *ParseTriggerSpec(QStringLiteral("A:steigt:2,5"));
+    TriggerSettings trigger = *ParseTriggerText(QStringLiteral("A:steigt:2,5"));
     trigger.preTriggerPercent = 25;
     yt->setTrigger(trigger);
     // A start while A is rising could fire at once: start just after A's highest point.
