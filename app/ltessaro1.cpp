@@ -4,7 +4,9 @@
 #include "colors.h"
 #include "compact_tab_style.h"
 #include "interfacebox.h"
+#include "startup_trace.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -41,6 +43,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     setFont(base);
     setAcceptDrops(true);
     resize(437, 475);
+    startup_trace::mark("window frame");
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setFixedHeight(20);
@@ -58,21 +61,28 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     UseCompactTabs(PageControl1->tabBar());
     PageControl1->setUsesScrollButtons(true);
     setCentralWidget(PageControl1);
+    startup_trace::mark("tab widget");
     TabSheet1 = page(PageControl1, QStringLiteral("&Tessaro"));
     overview = new OverviewPage;
+    startup_trace::mark("overview page");
     PageControl1->addTab(overview, QStringLiteral("&Ein-/Ausgänge"));
     TabSheet3 = page(PageControl1, QStringLiteral("T&Y-Schreiber"));
     TabSheet4 = page(PageControl1, QStringLiteral("&XY-Schreiber"));
     TabSheet5 = page(PageControl1, QStringLiteral("&Bit-Schreiber"));
     TabSheet6 = page(PageControl1, QStringLiteral("&Programm"));
     buildStartPage();
+    startup_trace::mark("start page");
 
     overview->showStatus = [this](const QString& text) { showStatus(text); };
     overview->ctrlHeld = [this] { return heldKeys.ctrl(); };
     ytPage = new YtPage(TabSheet3, m_recorderHost);
+    startup_trace::mark("Y-t page");
     xyPage = new XyPage(TabSheet4, m_recorderHost);
+    startup_trace::mark("XY page");
     bitPage = new BitPage(TabSheet5, m_recorderHost);
+    startup_trace::mark("bit page");
     programPage = new ProgramPage(TabSheet6, m_programHost);
+    startup_trace::mark("program page");
     overview->rangeChanged = [this](bool threeVolt) {
         ytPage->ApplyVoltageRange(threeVolt);
         xyPage->ApplyVoltageRange(threeVolt);
@@ -150,22 +160,28 @@ void TForm1::FormCreate(const QStringList& arguments) {
     // fills them, a program file named on the command line replaces the default program, the
     // start width is measured on the finished overview, and the hardware settings are read
     // last, just before the first page change starts the poll that uses them.
+    startup_trace::mark("FormCreate");
     createMetersAndDiagrams();
     overview->SetPortListHint();
     prepareProgramPage();
+    startup_trace::mark("program page filled");
     showVersion();
     openStartPage(arguments);
     fitStartWidth();
+    startup_trace::mark("start page and width");
     LoadHardwareSettings();
+    startup_trace::mark("hardware settings");
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
 }
 
 void TForm1::createMetersAndDiagrams() {
     overview->CreateMeters();
+    startup_trace::mark("meters");
     ytPage->CreateDiagram();
     xyPage->CreateDiagram();
     bitPage->CreateDiagram();
+    startup_trace::mark("diagrams");
 }
 
 void TForm1::prepareProgramPage() {
@@ -288,6 +304,17 @@ void TForm1::showEvent(QShowEvent* event) {
         for (const QString& message : std::exchange(m_pendingErrors, {}))
             showError(message);
     });
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool firstPaint = event->type() == QEvent::UpdateRequest && !m_painted;
+    const bool result = QMainWindow::event(event);
+    if (firstPaint) {
+        m_painted = true;
+        startup_trace::mark("first paint");
+        if (startup_trace::quitWhenStarted()) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+    return result;
 }
 
 void TForm1::NoHardClick() {

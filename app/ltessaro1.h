@@ -74,6 +74,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // Start-up, in the order FormCreate runs its stages.
@@ -96,4 +97,5 @@ private:
     WindowProgramHost m_programHost{*this};
     QStringList m_pendingErrors;
     bool m_shownOnce = false;
+    bool m_painted = false;
 };

@@ -2,14 +2,17 @@
 #include "command_line.h"
 #include "german_qt_texts.h"
 #include "ltessaro1.h"
+#include "startup_trace.h"
 
 #include <QApplication>
 #include <QIcon>
 
 int main(int argc, char** argv) {
+    startup_trace::mark("main");
     if (auto code = RunCommandLine(argc, argv)) return *code;
     UseGermanFormats();
     QApplication app(argc, argv);
+    startup_trace::mark("application object");
     QApplication::setApplicationName(QStringLiteral("Tessaro"));
     // Ties the window to the installed desktop entry (task bar icon and name).
     QGuiApplication::setDesktopFileName(QStringLiteral(TESSARO_APP_ID));
@@ -17,10 +20,14 @@ int main(int argc, char** argv) {
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/%1/tessaro.png").arg(size));
     QApplication::setWindowIcon(icon);
+    startup_trace::mark("window icon");
     InstallGermanQtTexts();
+    startup_trace::mark("German Qt texts");
     const WindowOptions options = ParseWindowOptions(QApplication::arguments());
     TForm1 window(options.arguments);
+    startup_trace::mark("window built");
     window.show();
+    startup_trace::mark("window shown");
     ApplyWindowOptions(window, options);
     return app.exec();
 }
