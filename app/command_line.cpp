@@ -1,6 +1,7 @@
 // Command line: help, version, the headless modes (each parses its own options and runs
 // through the same logic as the window) and the window's own options.
 #include "command_line.h"
+#include "class_command_line.h"
 #include "clock.h"
 #include "firmware_upload.h"
 #include "headless_run.h"
@@ -30,6 +31,8 @@ const char* const kHelp =
     "        tessaro --list-ports | --probe PORT | --upload-firmware PORT\n"
     "        tessaro --record yt|xy|bit [OPTIONEN]\n"
     "        tessaro --run DATEI.tqx [--port PORT] [--delay P]\n"
+    "        tessaro --publish mqtt://RECHNER[:PORT]/KLASSE/STATION [--port PORT]\n"
+    "        tessaro --klasse mqtt://RECHNER[:PORT]/KLASSE\n"
     "        tessaro --help | --version\n"
     "\n"
     "Ohne Betriebsart öffnet Tessaro das Fenster:\n"
@@ -37,6 +40,8 @@ const char* const kHelp =
     "  --port PORT           nimmt PORT in die Liste der Schnittstellen auf (auch ein\n"
     "                        Pseudo-Terminal wie pts/5) und wählt ihn aus\n"
     "  --connect             verbindet beim Start mit PORT wie \"Seriell verbinden\"\n"
+    "  --klasse URL          öffnet statt dessen die Klassenansicht: eine Kachel je Station\n"
+    "                        der Klasse, z. B. mqtt://schule.lan/7b\n"
     "\n"
     "Betriebsarten ohne Fenster:\n"
     "  --list-ports          gibt die seriellen Schnittstellen aus, eine je Zeile: Name,\n"
@@ -49,6 +54,9 @@ const char* const kHelp =
     "  --record bit          Bit-Schreiber: die acht Digitaleingänge über die Zeit\n"
     "  --run DATEI.tqx       führt eine Programmdatei aus: Ausgaben auf stdout,\n"
     "                        Statustexte auf stderr\n"
+    "  --publish URL         sendet die Messwerte an die Klasse (URL wie\n"
+    "                        mqtt://schule.lan/7b/Tisch%203, mqtts:// verschlüsselt), allein\n"
+    "                        bis Strg+C, oder zusammen mit --record oder --run\n"
     "  --help                zeigt diesen Text\n"
     "  --version             gibt die Version aus\n"
     "\n"
@@ -71,6 +79,12 @@ const char* const kHelp =
     "Optionen von --run:\n"
     "  --port PORT           verbindet vor dem Start mit der Box an PORT\n"
     "  --delay P             Takt 0-7: 1, 10, 20, 50, 100, 200, 500, 1000 ms je Zeile (sonst 5)\n"
+    "\n"
+    "Benutzer und Passwort des Brokers nie auf der Befehlszeile, sondern in\n"
+    "TESSARO_MQTT_USER und TESSARO_MQTT_PASSWORD oder in der Datei\n"
+    "~/.config/tessaro/mqtt-zugang (user=..., password=..., nur für den Besitzer lesbar;\n"
+    "eine andere Datei nennt TESSARO_MQTT_CREDENTIALS). TESSARO_MQTT_CAFILE nennt das\n"
+    "CA-Zertifikat für mqtts://.\n"
     "\n"
     "PORT ist ein Gerätename ohne /dev/, z. B. ttyUSB0, ttyACM0 oder pts/5.\n"
     "Strg+C (SIGINT) oder SIGTERM beenden --record und --run sauber: was bis dahin\n"
@@ -143,9 +157,12 @@ int uploadFirmware(int argc, char** argv) {
     return code;
 }
 
+} // namespace
+
 // A recording; SIGINT and SIGTERM end it with the table so far and the exit code 128 + signal,
 // as "--run" does.
-int record(int argc, char** argv) {
+int RecordFromCommandLine(int argc, char** argv,
+                          const std::function<void(RecordSession&)>& prepare) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -159,15 +176,19 @@ int record(int argc, char** argv) {
     int appArgc = 1;
     if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, argv);
     RecordSession session(*options, stdout, stderr);
+    if (prepare) prepare(session);
     StopSignals stopSignals([&session](int signo) { session.stop(128 + signo); });
     return session.exec();
 }
+
+namespace {
 
 // Checks the window's arguments before any window exists: a Pi without a display must hear
 // about a mistyped option, not about a missing display. Single-dash arguments belong to the
 // toolkit (-platform, -style, ...).
 std::optional<int> checkWindowArguments(int argc, char** argv) {
     const char* const usage = "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n";
+    const char* const classUsage = "Aufruf: tessaro --klasse mqtt://RECHNER[:PORT]/KLASSE\n";
     bool port = false;
     bool connect = false;
     for (int i = 1; i < argc; ++i) {
@@ -179,6 +200,10 @@ std::optional<int> checkWindowArguments(int argc, char** argv) {
             ++i;
         } else if (arg == "--connect") {
             connect = true;
+        } else if (arg == "--klasse") {
+            if (i + 1 >= argc) return badCall("Wert fehlt: --klasse", classUsage);
+            if (auto problem = CheckClassViewAddress(QString::fromLocal8Bit(argv[++i])))
+                return badCall(problem->toStdString(), classUsage);
         } else if (arg.rfind("--", 0) == 0) {
             return badCall("Unbekannte Option: " + arg, usage);
         }
@@ -214,8 +239,9 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         std::printf("Tessaro %s\n", TESSARO_VERSION);
         return 0;
     }
+    if (auto code = RunPublishingCommandLine(argc, argv)) return code;
     if (auto code = RunProgramCommandLine(argc, argv)) return code;
-    if (mode == "--record") return record(argc, argv);
+    if (mode == "--record") return RecordFromCommandLine(argc, argv);
     if (mode == "--list-ports") {
         if (argc > 2) return badCall("--list-ports nimmt keine weiteren Angaben.", "");
         return listPorts();
@@ -239,6 +265,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
             options.port = arguments[++i];
         else if (arg == QLatin1String("--connect"))
             options.connect = true;
+        else if (arg == QLatin1String("--klasse") && i + 1 < arguments.size())
+            options.klasse = arguments[++i];
         else
             options.arguments << arg;
     }

@@ -100,6 +100,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         QMessageBox::critical(this, QStringLiteral("Tessaro"), text);
     };
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    buildClassMenu();
 
     FormCreate(arguments);
     connect(PageControl1, &QTabWidget::currentChanged, this,
@@ -173,6 +174,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     startup_trace::mark("hardware settings");
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
+    resumePublishing();
 }
 
 void TForm1::createMetersAndDiagrams() {

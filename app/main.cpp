@@ -1,4 +1,5 @@
 // Tessaro: starts a headless mode when the arguments ask for one, otherwise the window.
+#include "class_command_line.h"
 #include "command_line.h"
 #include "german_qt_texts.h"
 #include "ltessaro1.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     InstallGermanQtTexts();
     startup_trace::mark("German Qt texts");
     const WindowOptions options = ParseWindowOptions(QApplication::arguments());
+    if (!options.klasse.isEmpty()) return RunClassView(options.klasse);
     TForm1 window(options.arguments);
     startup_trace::mark("window built");
     window.show();

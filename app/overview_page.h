@@ -48,6 +48,8 @@ public:
     // Hooks the window sets: status bar text, and what the range switch changes elsewhere.
     std::function<void(const QString&)> showStatus;
     std::function<void(bool threeVolt)> rangeChanged;
+    // The readings of each poll (A, B, inputs), for whoever publishes them.
+    std::function<void(int a, int b, int d)> readingsTaken;
 
     // Controls, named as in the window design.
     QLabel *LabelE1, *LabelE2, *Label6, *Label7, *LabelIN, *LabelOUT, *Label13, *Label5, *Label8;
