@@ -8,6 +8,15 @@
 #include <QApplication>
 #include <QIcon>
 
+namespace {
+void useTessaroIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/tessaro.png").arg(size));
+    QApplication::setWindowIcon(icon);
+}
+} // namespace
+
 int main(int argc, char** argv) {
     startup_trace::mark("main");
     if (auto code = RunCommandLine(argc, argv)) return *code;
@@ -17,19 +26,20 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tessaro"));
     // Ties the window to the installed desktop entry (task bar icon and name).
     QGuiApplication::setDesktopFileName(QStringLiteral(TESSARO_APP_ID));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1/tessaro.png").arg(size));
-    QApplication::setWindowIcon(icon);
-    startup_trace::mark("window icon");
     InstallGermanQtTexts();
     startup_trace::mark("German Qt texts");
     const WindowOptions options = ParseWindowOptions(QApplication::arguments());
-    if (!options.klasse.isEmpty()) return RunClassView(options.klasse);
+    if (!options.klasse.isEmpty()) {
+        useTessaroIcon();
+        return RunClassView(options.klasse);
+    }
     TForm1 window(options.arguments);
     startup_trace::mark("window built");
     window.show();
     startup_trace::mark("window shown");
+    // Decoding the icon's seven sizes would delay the window; the task bar takes it a moment
+    // later.
+    window.afterFirstPaint(useTessaroIcon);
     ApplyWindowOptions(window, options);
     return app.exec();
 }

@@ -37,8 +37,7 @@ void mark(const char* step) {
     const State& s = state();
     if (!s.value) return;
     std::fprintf(stderr, "start-up %8.2f ms wall %8.2f ms CPU  %s\n",
-                 nowMs(CLOCK_MONOTONIC) - s.wall0, nowMs(CLOCK_PROCESS_CPUTIME_ID),
-                 step);
+                 nowMs(CLOCK_MONOTONIC) - s.wall0, nowMs(CLOCK_PROCESS_CPUTIME_ID), step);
 }
 
 } // namespace startup_trace

@@ -9,6 +9,7 @@
 // must not run under one that reparents windows); the first MapNotify of a window that
 // carries the started process's _NET_WM_PID ends the timing. Besides the wall time it reads
 // the CPU time the process had used by then, which varies far less on a loaded machine.
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -31,7 +32,8 @@
 namespace {
 struct Program {
     std::vector<std::string> argv;
-    std::vector<double> mapMs, cpuMs, rssMiB;
+    std::vector<double> mapMs, drawMs, cpuMapMs, cpuDrawMs, rssMiB;
+    std::string name() const { return argv[0].substr(argv[0].rfind('/') + 1); }
 };
 
 double nowMs() {
@@ -72,12 +74,24 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// When a program's window was mapped and when it first drew into it, in the timer's clock.
+// With the CPU time the program had used at each of the two moments.
+struct WindowTimes {
+    double mapped = -1, drawn = -1;
+    double cpuMapped = -1, cpuDrawn = -1;
+};
+
 class XWatch {
 public:
     bool open() {
         m_conn = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_conn)) return false;
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root;
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(m_conn, &xcb_damage_id);
+        if (!damage || !damage->present) return false;
+        m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
+        free(xcb_damage_query_version_reply(m_conn, xcb_damage_query_version(m_conn, 1, 1),
+                                            nullptr));
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_conn, m_root, XCB_CW_EVENT_MASK, &mask);
         const char name[] = "_NET_WM_PID";
@@ -97,23 +111,47 @@ public:
         while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn))
             free(e);
     }
-    // Waits until a top-level window of `pid` is mapped; the time of the event's arrival,
-    // or a negative value after the timeout or when the process ended.
-    double waitForMap(pid_t pid, double timeoutMs) {
+    // Waits until a top-level window of `pid` is mapped and then drawn into. Every top-level
+    // window gets a damage record when it is created, before the program can draw, so its
+    // first drawing after the map is seen however early it comes. Negative times after the
+    // timeout or when the process ended.
+    WindowTimes waitForWindow(pid_t pid, double timeoutMs) {
+        WindowTimes times;
+        xcb_window_t mapped = 0;
         const double end = nowMs() + timeoutMs;
         for (;;) {
             while (xcb_generic_event_t* e = xcb_poll_for_event(m_conn)) {
                 const double t = nowMs();
-                const bool map = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
-                const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                const bool ours = map && !m->override_redirect && ownedBy(m->window, pid);
+                const uint8_t type = e->response_type & 0x7f;
+                if (type == XCB_CREATE_NOTIFY) {
+                    const auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
+                    if (!c->override_redirect) {
+                        const xcb_damage_damage_t damage = xcb_generate_id(m_conn);
+                        xcb_damage_create(m_conn, damage, c->window,
+                                          XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                        xcb_flush(m_conn);
+                    }
+                } else if (type == XCB_MAP_NOTIFY && !mapped) {
+                    const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
+                    if (!m->override_redirect && ownedBy(m->window, pid)) {
+                        mapped = m->window;
+                        times.mapped = t;
+                        times.cpuMapped = cpuMsOf(pid);
+                    }
+                } else if (type == m_damageEvent && mapped) {
+                    const auto* d = reinterpret_cast<xcb_damage_notify_event_t*>(e);
+                    if (d->drawable == mapped) {
+                        times.drawn = t;
+                        times.cpuDrawn = cpuMsOf(pid);
+                    }
+                }
                 free(e);
-                if (ours) return t;
+                if (times.drawn >= 0) return times;
             }
-            if (xcb_connection_has_error(m_conn)) return -1;
-            if (waitpid(pid, nullptr, WNOHANG) == pid) return -1;
+            if (xcb_connection_has_error(m_conn)) return {};
+            if (waitpid(pid, nullptr, WNOHANG) == pid) return {};
             const double left = end - nowMs();
-            if (left <= 0) return -1;
+            if (left <= 0) return {};
             pollfd p{xcb_get_file_descriptor(m_conn), POLLIN, 0};
             poll(&p, 1, static_cast<int>(std::min(left, 100.0)) + 1);
         }
@@ -134,6 +172,7 @@ private:
     xcb_connection_t* m_conn = nullptr;
     xcb_window_t m_root = 0;
     xcb_atom_t m_pidAtom = 0;
+    uint8_t m_damageEvent = 0;
 };
 
 bool runOnce(XWatch& x, Program& p, int rssAfterMs) {
@@ -152,22 +191,23 @@ bool runOnce(XWatch& x, Program& p, int rssAfterMs) {
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    const double t1 = x.waitForMap(pid, 30000);
-    const double cpu = cpuMsOf(pid);
-    bool ok = t1 >= 0;
+    const WindowTimes w = x.waitForWindow(pid, 30000);
+    const bool ok = w.drawn >= 0;
     if (ok) {
-        const double until = t1 + rssAfterMs;
+        const double until = w.mapped + rssAfterMs;
         for (double left; (left = until - nowMs()) > 0;)
             usleep(static_cast<useconds_t>(std::min(left, 200.0) * 1000));
         const double rss = rssMiBOf(pid);
-        p.mapMs.push_back(t1 - t0);
-        p.cpuMs.push_back(cpu);
+        p.mapMs.push_back(w.mapped - t0);
+        p.drawMs.push_back(w.drawn - t0);
+        p.cpuMapMs.push_back(w.cpuMapped);
+        p.cpuDrawMs.push_back(w.cpuDrawn);
         p.rssMiB.push_back(rss);
-        std::printf("  %-28s mapped after %7.1f ms (CPU %6.1f ms), %5.1f MiB after %d ms\n",
-                    p.argv[0].substr(p.argv[0].rfind('/') + 1).c_str(), t1 - t0, cpu, rss,
-                    rssAfterMs);
+        std::printf("  %-22s mapped %7.1f ms (CPU %5.1f), drawn %7.1f ms (CPU %5.1f), "
+                    "%5.1f MiB\n",
+                    p.name().c_str(), w.mapped - t0, w.cpuMapped, w.drawn - t0, w.cpuDrawn, rss);
     } else {
-        std::fprintf(stderr, "%s: no window mapped\n", p.argv[0].c_str());
+        std::fprintf(stderr, "%s: no window mapped and drawn\n", p.argv[0].c_str());
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
@@ -218,19 +258,26 @@ int main(int argc, char** argv) {
             if (!runOnce(x, p, rssAfterMs)) return 1;
         }
     }
-    std::printf("\nmedians over %d runs each (exec to MapNotify; CPU time used by then; "
-                "resident memory %d ms after mapping):\n",
-                runs, rssAfterMs);
-    const double base = median(programs.front().mapMs);
-    const double baseCpu = median(programs.front().cpuMs);
+    std::printf("\nmedians over %d runs each, from exec; ratio to the first program:\n", runs);
+    std::printf("  %-22s %21s %21s %11s %11s %9s\n", "", "MapNotify (min)", "first drawing (min)",
+                "CPU at map", "CPU drawn", "RSS");
+    const Program& base = programs.front();
     for (const Program& p : programs) {
-        const double m = median(p.mapMs);
-        const double c = median(p.cpuMs);
-        std::printf("  %-28s %7.1f ms (min %6.1f)  CPU %6.1f ms  %5.1f MiB   ratio %.2f "
-                    "(CPU %.2f)\n",
-                    p.argv[0].substr(p.argv[0].rfind('/') + 1).c_str(), m,
-                    *std::min_element(p.mapMs.begin(), p.mapMs.end()), c, median(p.rssMiB),
-                    m / base, c / baseCpu);
+        auto fig = [](const std::vector<double>& v) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f (%.1f) ms", median(v),
+                          *std::min_element(v.begin(), v.end()));
+            return std::string(text);
+        };
+        std::printf("  %-22s %21s %21s %8.1f ms %8.1f ms %5.1f MiB\n", p.name().c_str(),
+                    fig(p.mapMs).c_str(), fig(p.drawMs).c_str(), median(p.cpuMapMs),
+                    median(p.cpuDrawMs), median(p.rssMiB));
+        if (&p == &base) continue;
+        std::printf("  %-22s %21.2f %21.2f %11.2f %11.2f %9.2f\n", "  ratio",
+                    median(p.mapMs) / median(base.mapMs), median(p.drawMs) / median(base.drawMs),
+                    median(p.cpuMapMs) / median(base.cpuMapMs),
+                    median(p.cpuDrawMs) / median(base.cpuDrawMs),
+                    median(p.rssMiB) / median(base.rssMiB));
     }
     return 0;
 }
