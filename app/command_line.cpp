@@ -64,16 +64,20 @@ const char* const kHelp =
     "  --duration I          yt, bit: Dauer eines Laufs, Eintrag 0-22 der Liste\n"
     "                        (0 = 1 s, 3 = 10 s, 7 = 60 s, 14 = 60 min, 22 = 24 h; sonst 3)\n"
     "  --channel C           yt: 0 A, 1 B, 2 A und B, 3 A-B, 4 B-A, 5 A+B, 6 A*B (sonst 0)\n"
-    "  --continuous          yt, bit: ein Lauf nach dem anderen, Tabellen durch eine\n"
-    "                        Leerzeile getrennt\n"
+    "  --continuous          yt, bit: ein Lauf nach dem anderen; Tabellen durch eine\n"
+    "                        Leerzeile getrennt, CSV mit einer Kopfzeile und der Spalte\n"
+    "                        run, VCD mit allen Läufen auf einer Zeitachse\n"
     "  --rate R              xy: Messfolge 0 Sehr Schnell (10 ms), 1 Schnell (100 ms),\n"
     "                        2 Mittel (1 s), 3 Langsam (5 s), 4 Sehr Langsam (60 s); sonst 2\n"
     "  --x Q, --y Q          xy: Größen 0 A, 1 B, 2 A-B, 3 B-A, 4 A+B (sonst 0 und 1)\n"
     "  --points N            xy: endet nach N Messpunkten (1-8190, sonst 8190); ein Punkt\n"
     "                        zählt nur, wenn sich der Messwert ändert\n"
     "  --seconds S           endet spätestens nach S Sekunden (xy ohne Angabe 60)\n"
-    "  --format F            Ausgabe: table (Tabelle mit Tabulatoren, sonst), csv, oder bei\n"
-    "                        bit vcd (Value Change Dump für Logikanalyse-Programme)\n"
+    "  --format F            Ausgabe: table (Tabelle mit Tabulatoren, sonst), csv (mit\n"
+    "                        Datum und Uhrzeit jedes Messwerts), oder bei bit vcd (Value\n"
+    "                        Change Dump für Logikanalyse-Programme)\n"
+    "  --stream              gibt jede Zeile sofort aus, sobald sie gemessen ist, statt am\n"
+    "                        Ende des Laufs\n"
     "  --port PORT           misst an der Box an PORT statt mit simulierten Eingängen\n"
     "\n"
     "Optionen von --run:\n"
@@ -120,9 +124,11 @@ int listPorts() {
 bool probeOnce(const std::string& port, bool quiet) {
     const ConnectResult result = ConnectBox(port, serialSettings());
     if (!result.answered) {
-        if (!quiet) std::printf("%s\n", result.status.c_str());
-        if (!quiet && !result.opened)
-            std::fprintf(stderr, "%s\n", PortOpenFailureText(port, result.openErrno).c_str());
+        if (quiet) return false;
+        std::printf("%s\n", result.status.c_str());
+        const std::string reason =
+            result.opened ? NoAnswerText(port) : PortOpenFailureText(port, result.openErrno);
+        if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
         return false;
     }
     std::printf("%s\n", result.status.c_str());

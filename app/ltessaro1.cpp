@@ -98,6 +98,17 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     showError = [this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Tessaro"), text);
     };
+    askRecovery = [this](const QString& text) { return recoveryBox(this, text); };
+    const QString journals = JournalFolder();
+    ytPage.whenBuilt([this, journals](YtPage& page) {
+        ytJournal = std::make_unique<RecorderJournal>(page.recorder(), m_recorderHost, journals);
+    });
+    xyPage.whenBuilt([this, journals](XyPage& page) {
+        xyJournal = std::make_unique<RecorderJournal>(page.recorder(), m_recorderHost, journals);
+    });
+    bitPage.whenBuilt([this, journals](BitPage& page) {
+        bitJournal = std::make_unique<RecorderJournal>(page.recorder(), m_recorderHost, journals);
+    });
     buildClassMenu();
 
     FormCreate(arguments);

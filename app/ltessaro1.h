@@ -2,15 +2,18 @@
 // and the page-change rules in their fixed order, and wires the few cross-page calls.
 // TForm1 is split over several files: ltessaro1.cpp (window, start-up, page changes),
 // window_startup.cpp (pages built on first use, work after the first paint),
-// firmware_setup.cpp (the Arduino Uno set-up button) and class_menu.cpp (the class network).
+// firmware_setup.cpp (the Arduino Uno set-up button), recovery_offer.cpp (the runs that the
+// recorders' journals kept from an earlier start) and class_menu.cpp (the class network).
 #pragma once
 
 #include "bit_page.h"
 #include "desktop_held_keys.h"
+#include "journal_recovery.h"
 #include "lazy_page.h"
 #include "overview_page.h"
 #include "program_host.h"
 #include "program_page.h"
+#include "recorder_journal.h"
 #include "station_readings.h"
 #include "status_line.h"
 #include "window_hosts.h"
@@ -47,6 +50,9 @@ public:
     // Sets up an Arduino Uno on the selected port; true after a verified upload.
     bool Button3Click();
     static QString firmwareConfirmationText(const QString& port);
+    // Offers the runs of recordings that an earlier start left unfinished (a crash, a power
+    // cut, the window closed mid-run), one by one; main() calls it once the window is shown.
+    void OfferRecoveredRuns();
 
     // The keys held at a click or a program step: the one source that the overview and every
     // host read, so a test holds Ctrl here for the whole window.
@@ -56,6 +62,11 @@ public:
     std::function<void(const QString&)> showMessage;
     // The general error report (an error box); replaceable for tests.
     std::function<void(const QString&)> showError;
+    // The question whether to recover an unfinished run; replaceable for tests.
+    enum class Recovery { Restore, Discard, Later };
+    std::function<Recovery(const QString&)> askRecovery;
+    // The question as a message box: "&Wiederherstellen", "&Verwerfen", "&Später fragen".
+    static Recovery recoveryBox(QWidget* parent, const QString& text);
     // Reports an error at once, or, before the window is first shown, just after it opens.
     void reportError(const QString& message);
 
@@ -85,6 +96,9 @@ public:
     LazyPage<XyPage> xyPage{[this] { return buildXyPage(); }};
     LazyPage<BitPage> bitPage{[this] { return buildBitPage(); }};
     LazyPage<ProgramPage> programPage{[this] { return buildProgramPage(); }};
+    // Each recorder's journal, in the folder JournalFolder() names; made when its page is
+    // built, since a recorder records only once its page exists.
+    std::unique_ptr<RecorderJournal> ytJournal, xyJournal, bitJournal;
 
     static QString homePageUrl();
 
@@ -125,6 +139,8 @@ private:
     int extendedWidth() const;
     void centreOnScreen();
     void runAfterFirstPaint();
+    // Shows the run in its recorder's page; false when that recorder runs meanwhile.
+    bool restoreRun(LeftJournal& journal);
     void buildClassMenu();
     void resumePublishing();
 

@@ -41,5 +41,7 @@ int main(int argc, char** argv) {
     // later.
     window.afterFirstPaint(useTessaroIcon);
     ApplyWindowOptions(window, options);
+    // Once the window is on the screen, so that the question appears over it.
+    window.afterFirstPaint([&window] { window.OfferRecoveredRuns(); });
     return app.exec();
 }

@@ -167,9 +167,8 @@ void TstWindowStartup::connectOptionConnectsOnceTheWindowIsPainted() {
     box.setReply(BOX_CMD_DIN, 0x0F);
     box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
     const QString port = QString::fromStdString(box.portName());
-    const WindowOptions options =
-        ParseWindowOptions({QStringLiteral("tessaro"), QStringLiteral("--port"), port,
-                            QStringLiteral("--connect")});
+    const WindowOptions options = ParseWindowOptions(
+        {QStringLiteral("tessaro"), QStringLiteral("--port"), port, QStringLiteral("--connect")});
     start(options.arguments);
     ApplyWindowOptions(*form, options);
     // The connect's first status text tells whether the window had painted by then.
