@@ -2,7 +2,6 @@
 // through the same logic as the window) and the window's own options.
 #include "command_line.h"
 #include "class_command_line.h"
-#include "clock.h"
 #include "firmware_upload.h"
 #include "headless_run.h"
 #include "interfacebox.h"
@@ -120,11 +119,10 @@ int listPorts() {
 }
 
 // Connects as the connect button does and prints what the button would show, then one line
-// with the readings. Prints nothing when `quiet` and no box answered.
-bool probeOnce(const std::string& port, bool quiet) {
+// with the readings.
+bool probeOnce(const std::string& port) {
     const ConnectResult result = ConnectBox(port, serialSettings());
     if (!result.answered) {
-        if (quiet) return false;
         std::printf("%s\n", result.status.c_str());
         const std::string reason =
             result.opened ? NoAnswerText(port) : PortOpenFailureText(port, result.openErrno);
@@ -142,23 +140,18 @@ bool probeOnce(const std::string& port, bool quiet) {
 
 int probe(const std::string& port) {
     LoadHardwareSettings();
-    const bool ok = probeOnce(port, false);
+    const bool ok = probeOnce(port);
     ShutdownHardware();
     return ok ? 0 : 1;
 }
 
 // The upload of the window's set-up button without a window. The board restarts into the
-// new firmware meanwhile; it is connected up to three times, as the window connects.
+// new firmware meanwhile; one connect follows it out of its bootloader, as the window's does.
 int uploadFirmware(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LoadHardwareSettings();
     const int code = provisioning::UploadFirmwareFromCommandLine(argv[2]);
-    if (code == 0) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (probeOnce(argv[2], attempt < 2)) break;
-            SleepMs(100);
-        }
-    }
+    if (code == 0) probeOnce(argv[2]);
     ShutdownHardware();
     return code;
 }

@@ -82,6 +82,18 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
 
     overview->showStatus = [this](const QString& text) { showStatus(text); };
     overview->ctrlHeld = [this] { return heldKeys.ctrl(); };
+    // Recordings never go on with the simulation in place of a lost box; a continuous one
+    // starts its next run when a box is connected again. A recorder whose page was never
+    // built has never recorded.
+    overview->boxGone = [this] {
+        if (YtPage* yt = ytPage.ifBuilt()) yt->recorder().boxCheck();
+        if (XyPage* xy = xyPage.ifBuilt()) xy->recorder().boxCheck();
+        if (BitPage* bits = bitPage.ifBuilt()) bits->recorder().boxCheck();
+    };
+    overview->boxBack = [this] {
+        if (YtPage* yt = ytPage.ifBuilt()) yt->recorder().boxReturned();
+        if (BitPage* bits = bitPage.ifBuilt()) bits->recorder().boxReturned();
+    };
     overview->rangeChanged = [this](bool threeVolt) {
         ytPage->ApplyVoltageRange(threeVolt);
         xyPage->ApplyVoltageRange(threeVolt);
@@ -157,6 +169,8 @@ void TForm1::fitStartWidth() {
 }
 
 void TForm1::FormDestroy() {
+    // A connect in progress is cancelled first: no port stays half open.
+    overview->link->forget();
     CloseSerialPort();
     ShutdownHardware();
 }
