@@ -4,6 +4,7 @@
 #include "class_command_line.h"
 #include "firmware_upload.h"
 #include "headless_run.h"
+#include "i2c_diagnosis.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
 #include "port_diagnosis.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,7 +29,7 @@ using namespace interfacebox;
 namespace {
 const char* const kHelp =
     "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n"
-    "        tessaro --list-ports | --probe PORT | --upload-firmware PORT\n"
+    "        tessaro --list-ports | --list-i2c | --probe PORT | --upload-firmware PORT\n"
     "        tessaro --record yt|xy|bit [OPTIONEN]\n"
     "        tessaro --run DATEI.tqx [--port PORT] [--delay P]\n"
     "        tessaro --publish mqtt://RECHNER[:PORT]/KLASSE/STATION [--port PORT]\n"
@@ -45,6 +47,9 @@ const char* const kHelp =
     "Betriebsarten ohne Fenster:\n"
     "  --list-ports          gibt die seriellen Schnittstellen aus, eine je Zeile: Name,\n"
     "                        Tabulator, was angeschlossen ist (z. B. CH340, Arduino Uno)\n"
+    "  --list-i2c            prüft, welche der eingestellten I²C-Bausteine an ihrer Adresse\n"
+    "                        antworten (Bus und Adressen aus tessaro.ini); Rückgabe 0, wenn\n"
+    "                        einer antwortet\n"
     "  --probe PORT          verbindet wie \"Seriell verbinden\", gibt den Statustext und eine\n"
     "                        Zeile mit A, B (roh und in Volt) und dem Eingangsbyte aus\n"
     "  --upload-firmware PORT  richtet einen Arduino Uno an PORT als Interface ein\n"
@@ -138,9 +143,35 @@ bool probeOnce(const std::string& port) {
     return a >= 0 && b >= 0 && d >= 0;
 }
 
+// The I2C bus of a Raspberry Pi (or the one the settings name) that does not open, and why.
+void reportI2cBus() {
+    if (!I2cBusExpected()) return;
+    const std::string problem = I2cBusProblemText();
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+}
+
+// Which configured chips answer at their addresses, for checking the wiring. Nothing is
+// written to them: no greeting on the display, no clearing at the end.
+int listI2c() {
+    ReadHardwareSettings();
+    I2COpenBus();
+    const std::string problem = I2cBusProblemText();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    const std::vector<I2cChipAnswer> answers = ProbeI2cChips();
+    I2CCloseBus();
+    std::fputs(I2cChipTable(i2cAddresses().busPath, answers).c_str(), stdout);
+    const bool any = std::any_of(answers.begin(), answers.end(),
+                                 [](const I2cChipAnswer& a) { return a.answered; });
+    return any ? 0 : 1;
+}
+
 int probe(const std::string& port) {
     LoadHardwareSettings();
     const bool ok = probeOnce(port);
+    reportI2cBus();
     ShutdownHardware();
     return ok ? 0 : 1;
 }
@@ -244,6 +275,10 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (mode == "--list-ports") {
         if (argc > 2) return badCall("--list-ports nimmt keine weiteren Angaben.", "");
         return listPorts();
+    }
+    if (mode == "--list-i2c") {
+        if (argc > 2) return badCall("--list-i2c nimmt keine weiteren Angaben.", "");
+        return listI2c();
     }
     if (mode == "--upload-firmware") {
         const auto port = portArgument(argc, argv, "Aufruf: tessaro --upload-firmware PORT\n");

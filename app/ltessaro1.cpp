@@ -148,6 +148,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     startup_trace::mark("start page and width");
     LoadHardwareSettings();
     startup_trace::mark("hardware settings");
+    overview->ShowI2cBusProblem();
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
     // The class network connects once the window is up.

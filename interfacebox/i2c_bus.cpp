@@ -21,14 +21,19 @@ bool LinuxI2cBus::open(const std::string& devicePath) {
     // file or hang on a FIFO or a terminal. Only a character device that answers the adapter
     // request counts as a bus; nothing is ever written before a target was selected.
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        m_openError = errno == EISDIR ? ENOTTY : errno;
+        return false;
+    }
     struct stat st {};
     unsigned long functions = 0;
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::ioctl(fd, I2C_FUNCS, &functions) < 0 ||
         !(functions & I2C_FUNC_I2C)) {
         ::close(fd);
+        m_openError = ENOTTY;
         return false;
     }
+    m_openError = 0;
     // i2c-dev transfers do not depend on the flag; a blocking descriptor is what it expects.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -37,7 +42,10 @@ bool LinuxI2cBus::open(const std::string& devicePath) {
 }
 
 void LinuxI2cBus::close() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_openError = ENOENT;
+    }
     m_fd = -1;
     m_selected = false;
 }

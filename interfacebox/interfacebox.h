@@ -45,6 +45,9 @@ void StopwatchReset();
 std::int32_t StopwatchElapsed();
 
 void LoadHardwareSettings();
+// Reads "tessaro.ini" into the module state only, without opening the bus or greeting on
+// the display (LoadHardwareSettings does both after it).
+void ReadHardwareSettings();
 void ShutdownHardware();
 
 // Modem lines of the open port, used to reset an Arduino into its bootloader.
@@ -109,6 +112,7 @@ struct I2cAddresses {
     std::uint8_t lcd = 0x27;
     std::uint8_t bh1750 = 0x23;
     std::string busPath = "/dev/i2c-1";
+    bool busPathFromSettings = false; // the settings file named the bus
 };
 I2cAddresses& i2cAddresses();
 

@@ -19,7 +19,7 @@ void readByte(QSettings& ini, const char* key, std::uint8_t& target) {
 }
 } // namespace
 
-void LoadHardwareSettings() {
+void ReadHardwareSettings() {
     {
         QSettings ini(QStringLiteral("tessaro.ini"), QSettings::IniFormat);
         ini.beginGroup(QStringLiteral("Hard"));
@@ -42,8 +42,15 @@ void LoadHardwareSettings() {
         readByte(ini, "i2clcd", i2c.lcd);
         readByte(ini, "i2cBH1750", i2c.bh1750);
         const QVariant bus = ini.value(QStringLiteral("i2cBUS"));
-        if (bus.isValid()) i2c.busPath = bus.toString().toStdString();
+        if (bus.isValid()) {
+            i2c.busPath = bus.toString().toStdString();
+            i2c.busPathFromSettings = true;
+        }
     }
+}
+
+void LoadHardwareSettings() {
+    ReadHardwareSettings();
     I2COpenBus();
     I2CSelectDevice(i2cAddresses().lcd);
     LcdInitialize(); // ends with the clear the greeting starts with
