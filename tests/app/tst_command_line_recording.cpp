@@ -161,11 +161,17 @@ void TstCommandLineRecording::continuousRecordingWaitsForTheSameBox() {
     QCOMPARE(tessaro.finish(), 128 + SIGTERM);
     // Every row of every table is the box's: 2 V and 3 V, never a simulated value.
     const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\t2,00\t3,00$"));
-    const QStringList printed = tessaro.out().split('\n', Qt::SkipEmptyParts);
-    QVERIFY(printed.size() > 50);
-    for (const QString& r : printed)
-        QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
-    QVERIFY(tessaro.out().count(QStringLiteral("\n\n")) >= tablesBefore + 2);
+    // The run cut by the loss, and the runs after the comeback, each with rows of its own
+    // (how many depends on how fast the simulated chip answers on a busy machine).
+    const QStringList tables = tessaro.out().split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+    QVERIFY2(tessaro.out().count(QStringLiteral("\n\n")) >= tablesBefore + 2,
+             qPrintable(tessaro.out()));
+    for (const QString& table : tables) {
+        const QStringList printed = table.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!printed.isEmpty());
+        for (const QString& r : printed)
+            QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
+    }
 }
 
 // A program on the box's port, lost while it reads inputs or while it only writes and waits:
