@@ -21,7 +21,9 @@ public:
     LazyPage(const LazyPage&) = delete;
     LazyPage& operator=(const LazyPage&) = delete;
 
-    Page* get() {
+    // Const like a `Page* const` member: building the page does not change what the handle
+    // stands for.
+    Page* get() const {
         if (!m_page) {
             Q_ASSERT_X(m_build, "LazyPage", "the page was reached while it was being built");
             auto build = std::exchange(m_build, {});
@@ -31,8 +33,8 @@ public:
         }
         return m_page;
     }
-    Page* operator->() { return get(); }
-    operator Page*() { return get(); }
+    Page* operator->() const { return get(); }
+    operator Page*() const { return get(); }
 
     bool isBuilt() const { return m_page != nullptr; }
     // The page if it exists, without building it.
@@ -46,7 +48,7 @@ public:
     }
 
 private:
-    std::function<Page*()> m_build;
-    Page* m_page = nullptr;
-    std::vector<std::function<void(Page&)>> m_hooks;
+    mutable std::function<Page*()> m_build;
+    mutable Page* m_page = nullptr;
+    mutable std::vector<std::function<void(Page&)>> m_hooks;
 };

@@ -3,16 +3,21 @@
 // TForm1 is split over several files: ltessaro1.cpp (window, start-up, page changes),
 // window_startup.cpp (pages built on first use, work after the first paint),
 // firmware_setup.cpp (the Arduino Uno set-up button), recovery_offer.cpp (the runs that the
-// recorders' journals kept from an earlier start) and class_menu.cpp (the class network).
+// recorders' journals kept from an earlier start), class_menu.cpp (the class network) and
+// measuring_menu.cpp (calibration, set-up files, the instruction and the large readout).
 #pragma once
 
 #include "bit_page.h"
+#include "calibration.h"
+#include "calibration_dialog.h"
 #include "desktop_held_keys.h"
 #include "journal_recovery.h"
 #include "lazy_page.h"
+#include "measuring_setup.h"
 #include "overview_page.h"
 #include "program_host.h"
 #include "program_page.h"
+#include "projector_view.h"
 #include "recorder_journal.h"
 #include "station_readings.h"
 #include "status_line.h"
@@ -77,6 +82,35 @@ public:
     void afterFirstPaint(std::function<void()> work);
     bool firstPaintDone() const { return m_painted; }
 
+    // The calibrated quantities of inputs A and B; everything that shows them follows it.
+    CalibrationModel calibration;
+    // Menu "Messaufbau": set-up files, the instruction, calibration and the large readout.
+    QMenu* MenuMessaufbau;
+    QAction *ActionOpenSetup, *ActionSaveSetup, *ActionInstruction, *ActionCalibration,
+        *ActionProjector;
+    // A set-up file: read and applied, or refused with a German message (nothing changed).
+    bool OpenSetupFile(const QString& path);
+    // Applies a set-up read from `path` (its program file is looked for beside it).
+    void ApplySetup(const MeasuringSetup& setup, const QString& path);
+    // What the window holds now, as a set-up saved at `path` would record it.
+    MeasuringSetup CurrentSetup(const QString& path) const;
+    void SetupOpenClick();
+    void SetupSaveClick();
+    void InstructionClick();
+    void CalibrationClick();
+    // The large readout, full screen, on the overview's poll.
+    void ShowProjector();
+    ProjectorView* projector = nullptr;
+    // The set-up's instruction for the students, shown above the pages; empty: hidden.
+    void setInstruction(const QString& text);
+    QString instruction() const { return m_instruction; }
+    QLabel* instructionLabel;
+    // The dialogs of the menu; an empty name means cancelled. Replaceable for tests.
+    std::function<QString()> askOpenSetupName;
+    std::function<QString()> askSaveSetupName;
+    std::function<std::optional<QString>(const QString& current)> askInstruction;
+    std::function<bool(CalibrationDialog& dialog)> runCalibrationDialog;
+
     QTabWidget* PageControl1;
     // The sheets of pages 0 and 2 to 5 build their content when first shown.
     QWidget *TabSheet1, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
@@ -139,6 +173,8 @@ private:
     int extendedWidth() const;
     void centreOnScreen();
     void runAfterFirstPaint();
+    void buildMeasuringMenu();
+    void applyCalibrations();
     // Shows the run in its recorder's page; false when that recorder runs meanwhile.
     bool restoreRun(LeftJournal& journal);
     void buildClassMenu();
@@ -153,4 +189,5 @@ private:
     std::vector<std::function<void()>> m_afterFirstPaint;
     // Stands in for the program page's "Erweitert" key until that page is built.
     QShortcut* m_extendedKey = nullptr;
+    QString m_instruction;
 };

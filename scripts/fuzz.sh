@@ -15,7 +15,7 @@ CC=clang CXX=clang++ CMAKE_BUILD_TYPE=RelWithDebInfo scripts/setup.sh "$build" -
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   targets=(fuzz_program_run fuzz_expressions fuzz_hex_image fuzz_serial_replies fuzz_upload
-    fuzz_save_paths fuzz_class_payload fuzz_journal)
+    fuzz_save_paths fuzz_setup_file fuzz_class_payload fuzz_journal)
 fi
 
 mkdir -p "$build/seeds/hex"
