@@ -71,8 +71,8 @@ void HostLookup::start(const QString& host) {
     request->block.ar_request = &request->hints;
     gaicb* list[] = {&request->block};
     // A name with a NUL in it would be looked up cut short; it is no host name.
-    request->started = !request->host.contains('\0') &&
-                       getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) == 0;
+    request->started =
+        !request->host.contains('\0') && getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) == 0;
     m_request = request;
     // Even a lookup that could not start answers from the event loop, as every other does.
     m_poll.start(request->started ? kPollMs : 0);

@@ -15,13 +15,14 @@ Loaded open() {
     // The version of the ABI the headers describe; the library stays loaded for good.
     static QLibrary library(QStringLiteral("mosquitto"), 1);
     if (!library.load()) {
-        result.error = QStringLiteral("libmosquitto nicht gefunden (%1)").arg(library.errorString());
+        result.error =
+            QStringLiteral("libmosquitto nicht gefunden (%1)").arg(library.errorString());
         return result;
     }
     bool complete = true;
     auto resolve = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-            library.resolve(name));
+        function =
+            reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
         if (!function) {
             complete = false;
             result.error = QStringLiteral("libmosquitto ohne %1").arg(QLatin1String(name));

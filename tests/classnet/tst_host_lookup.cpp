@@ -19,11 +19,15 @@ private slots:
 void TstHostLookup::answersWithANumericAddress_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("address");
-    QTest::newRow("IPv4 address") << "127.0.0.1" << "127.0.0.1";
-    QTest::newRow("IPv6 address") << "::1" << "::1";
+    QTest::newRow("IPv4 address") << "127.0.0.1"
+                                  << "127.0.0.1";
+    QTest::newRow("IPv6 address") << "::1"
+                                  << "::1";
     // /etc/hosts names it for both protocols; the IPv4 address is taken.
-    QTest::newRow("name") << "localhost" << "127.0.0.1";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("name") << "localhost"
+                          << "127.0.0.1";
+    QTest::newRow("empty") << ""
+                           << "";
     QTest::newRow("NUL inside") << QString::fromUtf8("local\0host", 10) << "";
 }
 
