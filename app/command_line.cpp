@@ -2,6 +2,8 @@
 // through the same logic as the window) and the window's own options.
 #include "command_line.h"
 #include "clock.h"
+#include "command_line_call.h"
+#include "console_output.h"
 #include "firmware_upload.h"
 #include "headless_run.h"
 #include "interfacebox.h"
@@ -13,9 +15,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #ifndef TESSARO_VERSION
 #error "TESSARO_VERSION must carry the project version"
@@ -78,20 +80,13 @@ const char* const kHelp =
     "2 falscher Aufruf; 3 Box während der Aufzeichnung verloren; 130 nach SIGINT,\n"
     "143 nach SIGTERM.\n";
 
-const char* const kHint = "Alle Betriebsarten und Optionen: tessaro --help\n";
-
-int badCall(const std::string& problem, const char* usage) {
-    std::fprintf(stderr, "%s\n%s%s", problem.c_str(), usage, kHint);
-    return kExitBadCall;
-}
-
 int listPorts() {
     const std::string names = ListSerialPorts();
     std::size_t start = 0;
     while (start < names.size()) {
         auto comma = names.find(',', start);
         if (comma == std::string::npos) comma = names.size();
-        std::printf("%s\n", names.substr(start, comma - start).c_str());
+        if (!console::WriteLine(STDOUT_FILENO, names.substr(start, comma - start))) break;
         start = comma + 1;
     }
     return 0;
@@ -102,22 +97,31 @@ int listPorts() {
 bool probeOnce(const std::string& port, bool quiet) {
     const ConnectResult result = ConnectBox(port, serialSettings());
     if (!result.answered) {
-        if (!quiet) std::printf("%s\n", result.status.c_str());
+        if (!quiet) console::WriteLine(STDOUT_FILENO, result.status);
         if (!quiet && !result.opened)
-            std::fprintf(stderr, "%s\n", PortOpenFailureText(port, result.openErrno).c_str());
+            console::WriteLine(STDERR_FILENO, PortOpenFailureText(port, result.openErrno));
         return false;
     }
-    std::printf("%s\n", result.status.c_str());
+    console::WriteLine(STDOUT_FILENO, result.status);
     const RawValue a = ReadAnalogInput(1);
     const RawValue b = ReadAnalogInput(2);
     const RawValue d = ReadDigitalInputs();
-    std::printf("A=%d (%.2f V) B=%d (%.2f V) DIN=%d\n", a, a / 51.0, b, b / 51.0, d);
+    char line[96];
+    std::snprintf(line, sizeof line, "A=%d (%.2f V) B=%d (%.2f V) DIN=%d", a, a / 51.0, b, b / 51.0,
+                  d);
+    console::WriteLine(STDOUT_FILENO, line);
     CloseSerialPort();
     return a >= 0 && b >= 0 && d >= 0;
 }
 
-int probe(const std::string& port) {
+// The settings file, and why it was not read when something of its name is there.
+void loadSettings() {
     LoadHardwareSettings();
+    if (!SettingsFileProblem().empty()) console::WriteLine(STDERR_FILENO, SettingsFileProblem());
+}
+
+int probe(const std::string& port) {
+    loadSettings();
     const bool ok = probeOnce(port, false);
     ShutdownHardware();
     return ok ? 0 : 1;
@@ -125,13 +129,16 @@ int probe(const std::string& port) {
 
 // The upload of the window's set-up button without a window. The board restarts into the
 // new firmware meanwhile; it is connected up to three times, as the window connects.
-int uploadFirmware(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    LoadHardwareSettings();
-    const int code = provisioning::UploadFirmwareFromCommandLine(argv[2]);
+int uploadFirmware(const std::string& port) {
+    int appArgc = 1;
+    char name[] = "tessaro";
+    char* appArgv[] = {name, nullptr};
+    QCoreApplication app(appArgc, appArgv);
+    loadSettings();
+    const int code = provisioning::UploadFirmwareFromCommandLine(port);
     if (code == 0) {
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (probeOnce(argv[2], attempt < 2)) break;
+            if (probeOnce(port, attempt < 2)) break;
             SleepMs(100);
         }
     }
@@ -141,53 +148,46 @@ int uploadFirmware(int argc, char** argv) {
 
 // A recording; SIGINT and SIGTERM end it with the table so far and the exit code 128 + signal,
 // as "--run" does.
-int record(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    QString error;
-    const std::optional<RecordOptions> options = ParseRecordOptions(args, error);
-    if (!options) {
-        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
-        return kExitBadCall;
-    }
+int record(const RecordOptions& options) {
     std::unique_ptr<QCoreApplication> app;
     int appArgc = 1;
-    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, argv);
-    RecordSession session(*options, stdout, stderr);
-    StopSignals stopSignals([&session](int signo) { session.stop(128 + signo); });
-    return session.exec();
+    char name[] = "tessaro";
+    char* appArgv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, appArgv);
+    RecordSession session(options, stdout, stderr);
+    // Without SA_RESTART: a write blocked on a stalled terminal returns, so the recording ends.
+    StopSignals stopSignals([&session](int signo) { session.stop(128 + signo); },
+                            StopSignals::Interrupted::Return);
+    const int code = session.exec();
+    return StopSignals::received() != 0 ? 128 + StopSignals::received() : code;
 }
 
-// Checks the window's arguments before any window exists: a Pi without a display must hear
-// about a mistyped option, not about a missing display. Single-dash arguments belong to the
-// toolkit (-platform, -style, ...).
-std::optional<int> checkWindowArguments(int argc, char** argv) {
-    const char* const usage = "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n";
-    bool port = false;
-    bool connect = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--port") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-')
-                return badCall("Wert fehlt: --port", usage);
-            port = true;
-            ++i;
-        } else if (arg == "--connect") {
-            connect = true;
-        } else if (arg.rfind("--", 0) == 0) {
-            return badCall("Unbekannte Option: " + arg, usage);
-        }
+std::optional<int> runMode(int argc, char** argv) {
+    using Mode = CommandLineCall::Mode;
+    const CommandLineCall call = ParseCommandLine(argc, argv);
+    switch (call.mode) {
+    case Mode::Window:
+        return std::nullopt;
+    case Mode::BadCall:
+        console::Write(STDERR_FILENO, call.message);
+        return kExitBadCall;
+    case Mode::Help:
+        console::Write(STDOUT_FILENO, kHelp);
+        return 0;
+    case Mode::Version:
+        console::WriteLine(STDOUT_FILENO, "Tessaro " TESSARO_VERSION);
+        return 0;
+    case Mode::ListPorts:
+        return listPorts();
+    case Mode::Probe:
+        return probe(call.port);
+    case Mode::UploadFirmware:
+        return uploadFirmware(call.port);
+    case Mode::Record:
+        return record(call.record);
+    case Mode::Run:
+        return RunProgramCommandLine(call.run);
     }
-    if (connect && !port) return badCall("--connect braucht --port PORT", usage);
-    return std::nullopt;
-}
-
-// A mode that takes exactly one port name.
-std::optional<std::string> portArgument(int argc, char** argv, const char* usage) {
-    if (argc == 3 && argv[2][0] != '\0' && argv[2][0] != '-') return std::string(argv[2]);
-    badCall(argc < 3 ? std::string("PORT fehlt.") : std::string("Zu viele oder falsche Angaben."),
-            usage);
     return std::nullopt;
 }
 } // namespace
@@ -197,34 +197,12 @@ QString HelpText() {
 }
 
 std::optional<int> RunCommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-    }
-    if (argc < 2) return std::nullopt;
-    const std::string mode = argv[1];
-    if (mode == "--version") {
-        if (argc > 2) return badCall("--version nimmt keine weiteren Angaben.", "");
-        std::printf("Tessaro %s\n", TESSARO_VERSION);
-        return 0;
-    }
-    if (auto code = RunProgramCommandLine(argc, argv)) return code;
-    if (mode == "--record") return record(argc, argv);
-    if (mode == "--list-ports") {
-        if (argc > 2) return badCall("--list-ports nimmt keine weiteren Angaben.", "");
-        return listPorts();
-    }
-    if (mode == "--upload-firmware") {
-        const auto port = portArgument(argc, argv, "Aufruf: tessaro --upload-firmware PORT\n");
-        return port ? uploadFirmware(argc, argv) : kExitBadCall;
-    }
-    if (mode == "--probe") {
-        const auto port = portArgument(argc, argv, "Aufruf: tessaro --probe PORT\n");
-        return port ? probe(*port) : kExitBadCall;
-    }
-    return checkWindowArguments(argc, argv);
+    // A reader that goes away (| head) becomes an error of the write: the mode ends cleanly,
+    // closing its port, instead of being killed mid-line.
+    console::IgnoreBrokenPipes();
+    const std::optional<int> code = runMode(argc, argv);
+    if (!code) return std::nullopt;
+    return console::ExitCode(*code);
 }
 
 WindowOptions ParseWindowOptions(const QStringList& arguments) {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdio>
 
 using namespace interfacebox;
 
@@ -157,6 +158,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     openStartPage(arguments);
     fitStartWidth();
     LoadHardwareSettings();
+    if (!SettingsFileProblem().empty()) std::fprintf(stderr, "%s\n", SettingsFileProblem().c_str());
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
 }

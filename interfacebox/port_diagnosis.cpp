@@ -1,6 +1,7 @@
 // The cause of a failed port open, told the way a user can act on it.
 #include "port_diagnosis.h"
 #include "interfacebox.h"
+#include "terminal_device.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,6 +71,7 @@ void SetPortDiagnosisProcRoot(const std::string& proc) {
 }
 
 std::string PortOpenFailureText(const std::string& port, int err) {
+    if (auto refusal = TerminalRefusalText(port, err)) return *refusal;
     const std::string path = "/dev/" + port;
     switch (err) {
     case EACCES:

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "interfacebox.h"
 #include "serial_state.h"
+#include "terminal_device.h"
 
 #include <cerrno>
 #include <chrono>
@@ -103,12 +104,12 @@ bool modemLine(int bit, bool on) {
 } // namespace
 
 int OpenSerialPort(const std::string& portName, int baud, int dataBits, int stopBits) {
-    const std::string path = "/dev/" + portName;
     CloseSerialPort();
     SerialState& s = serialState();
     // A blocking open of a UART waits for carrier detect, which no box raises: open without
     // waiting, let the line ignore the modem lines (CLOCAL), then make writes blocking again.
-    s.handle = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Only a terminal is opened: the name must never make us write into a file.
+    s.handle = OpenTerminalDevice(portName);
     if (s.handle < 1) {
         s.openErrno = s.handle < 0 ? errno : 0;
         return 0;
@@ -159,7 +160,7 @@ namespace {
 int awaitByte(int fd, int timeoutMs) {
     // Real time, not the replaceable tick: a frozen test clock must not stall the wait.
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    const auto deadline = steady_clock::now() + milliseconds(ReplyWaitMs(timeoutMs));
     for (;;) {
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
         if (left <= 0) return -1;

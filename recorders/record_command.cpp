@@ -2,6 +2,7 @@
 // models the pages use, driven by their own timers on an event loop.
 #include "record_command.h"
 #include "bit_recorder.h"
+#include "console_output.h"
 #include "export_formats.h"
 #include "interfacebox.h"
 #include "port_diagnosis.h"
@@ -32,10 +33,7 @@ public:
         m_last = text;
         printLine(text);
     }
-    void printLine(const QString& text) {
-        std::fprintf(m_err, "%s\n", text.toUtf8().constData());
-        std::fflush(m_err);
-    }
+    void printLine(const QString& text) { console::WriteLine(fileno(m_err), text.toStdString()); }
     double countsPerVolt() const override { return 51.0; }
 
 private:
@@ -180,10 +178,15 @@ int RecordSession::exec() {
     if (m_done) return m_exitCode;
     // The settings file (I2C chips, display, serial line) counts with or without a port.
     interfacebox::LoadHardwareSettings();
+    if (const std::string& problem = interfacebox::SettingsFileProblem(); !problem.empty())
+        m_host->printLine(QString::fromStdString(problem));
     if (!m_options.port.isEmpty() && !connectBox()) {
         interfacebox::ShutdownHardware();
         return kRecordNoBox;
     }
+    // Output that cannot be written ends the recording; the write may sit inside a tick.
+    console::SetFailureHandler(
+        [this] { QTimer::singleShot(0, &m_loop, [this] { finish(kRecordOutputFailed); }); });
     if (m_options.seconds > 0)
         m_limit.start(static_cast<int>(std::lround(m_options.seconds * 1000)));
     if (m_options.kind == RecordOptions::Kind::Xy)
@@ -191,6 +194,7 @@ int RecordSession::exec() {
     else
         startTimed();
     if (!m_done) m_loop.exec();
+    console::SetFailureHandler({});
     interfacebox::ShutdownHardware();
     return m_exitCode;
 }
@@ -281,10 +285,10 @@ void RecordSession::finish(int exitCode) {
 // Continuous runs are separated by one empty line; a run without samples prints nothing.
 void RecordSession::printTable() {
     if (m_count() == 0) return;
-    if (m_printedTable) std::fputs("\n", m_out);
+    const QByteArray text = m_text().toUtf8();
+    const std::string_view separator = m_printedTable ? "\n" : "";
     m_printedTable = true;
-    std::fputs(m_text().toUtf8().constData(), m_out);
-    std::fflush(m_out);
+    console::Write(fileno(m_out), std::string(separator) + text.toStdString());
 }
 
 int RunRecording(const RecordOptions& options, std::FILE* out, std::FILE* err) {
