@@ -11,7 +11,7 @@ namespace fuzzing {
 
 interfacebox::WaitSeam ShortWaits() {
     // Long enough for a loaded machine to wake the peer's thread, short against the 500 ms.
-    constexpr int kLongestReplyWaitMs = 3;
+    constexpr int kLongestReplyWaitMs = 1;
     return {[](int) { std::this_thread::yield(); }, kLongestReplyWaitMs};
 }
 

@@ -101,7 +101,7 @@ int runProgram(const RunOptions& options) {
 }
 } // namespace
 
-static_assert(RunOptions{}.delay == ProgramRun::kStartPosition);
+static_assert(kDefaultRunDelay == ProgramRun::kStartPosition);
 
 const char* RunUsage() {
     return kUsage;

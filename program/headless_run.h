@@ -5,10 +5,13 @@
 #include <optional>
 #include <string>
 
+// The tick slider's position of a run without --delay, as on the RUN page.
+constexpr int kDefaultRunDelay = 5;
+
 struct RunOptions {
     std::string file;
-    std::string port; // empty: the simulated inputs
-    int delay = 5;    // the tick slider's position, 0..7
+    std::string port;             // empty: the simulated inputs
+    int delay = kDefaultRunDelay; // the tick slider's position, 0..7
 };
 
 // The usage text of the mode, for a bad call.
