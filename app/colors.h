@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
+#include <algorithm>
+#include <cmath>
 
 namespace colors {
 inline QColor gradientActiveCaption() {
@@ -29,5 +31,19 @@ inline QColor grey() {
 }
 inline QColor red() {
     return QColor(255, 0, 0);
+}
+
+// The contrast ratio of two colours by their relative luminance (sRGB), from 1:1 to 21:1; 4.5:1
+// is what small text needs to be read easily.
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 } // namespace colors

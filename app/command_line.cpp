@@ -9,6 +9,7 @@
 #include "interfacebox.h"
 #include "ltessaro1.h"
 #include "port_diagnosis.h"
+#include "ports.h"
 #include "record_command.h"
 #include "stop_signals.h"
 
@@ -40,7 +41,8 @@ const char* const kHelp =
     "  --connect             verbindet beim Start mit PORT wie \"Seriell verbinden\"\n"
     "\n"
     "Betriebsarten ohne Fenster:\n"
-    "  --list-ports          gibt die seriellen Schnittstellen aus, eine je Zeile\n"
+    "  --list-ports          gibt die seriellen Schnittstellen aus, eine je Zeile: Name,\n"
+    "                        Tabulator, was angeschlossen ist (z. B. CH340, Arduino Uno)\n"
     "  --probe PORT          verbindet wie \"Seriell verbinden\", gibt den Statustext und eine\n"
     "                        Zeile mit A, B (roh und in Volt) und dem Eingangsbyte aus\n"
     "  --upload-firmware PORT  richtet einen Arduino Uno an PORT als Interface ein\n"
@@ -80,15 +82,17 @@ const char* const kHelp =
     "2 falscher Aufruf; 3 Box während der Aufzeichnung verloren; 130 nach SIGINT,\n"
     "143 nach SIGTERM.\n";
 
+// One port a line: the name, a TAB, what it is (scripts that read the first column keep
+// working). Ports left out and adapters without a port are explained on standard error.
 int listPorts() {
-    const std::string names = ListSerialPorts();
-    std::size_t start = 0;
-    while (start < names.size()) {
-        auto comma = names.find(',', start);
-        if (comma == std::string::npos) comma = names.size();
-        if (!console::WriteLine(STDOUT_FILENO, names.substr(start, comma - start))) break;
-        start = comma + 1;
-    }
+    const SerialPortScan scan = ScanSerialPorts();
+    for (const SerialPortInfo& port : scan.ports)
+        if (!console::WriteLine(STDOUT_FILENO, port.name + "\t" + port.description)) return 0;
+    for (const SkippedPort& port : scan.skipped)
+        console::WriteLine(STDERR_FILENO, port.name + " nicht aufgeführt: " + port.reason +
+                                              " (mit --port " + port.name + " trotzdem nutzbar).");
+    if (const std::string missing = MissingAdapterText(); !missing.empty())
+        console::WriteLine(STDERR_FILENO, missing);
     return 0;
 }
 

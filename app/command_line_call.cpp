@@ -71,12 +71,9 @@ CommandLineCall recordCall(int argc, char** argv) {
 }
 
 CommandLineCall runCall(int argc, char** argv) {
-    const std::optional<RunOptions> options = ParseRunOptions(argc, argv);
-    if (!options) {
-        CommandLineCall call = mode(CommandLineCall::Mode::BadCall);
-        call.message = RunUsage();
-        return call;
-    }
+    std::string problem;
+    const std::optional<RunOptions> options = ParseRunOptions(argc, argv, problem);
+    if (!options) return badCall(problem, RunUsage());
     CommandLineCall call = mode(CommandLineCall::Mode::Run);
     call.run = *options;
     return call;

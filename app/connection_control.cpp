@@ -5,10 +5,12 @@
 #include "interfacebox.h"
 #include "overview_page.h"
 #include "port_diagnosis.h"
+#include "ports.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <utility>
 
 using namespace interfacebox;
 
@@ -60,10 +62,16 @@ void OverviewPage::buildConnectionControls() {
     TimerCOM->setInterval(1000);
     connect(TimerCOM, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(NoHard, &QPushButton::clicked, this, [this] { NoHardClick(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        m_explainOpenFailure = true;
+        Button1Click();
+    });
     connect(ListBoxCOM, &QListWidget::itemSelectionChanged, this,
             [this] { ListBox1SelectionChange(); });
     showMessage = [this](const QString& text) { QMessageBox::information(this, QString(), text); };
+    showError = [this](const QString& text) {
+        QMessageBox::warning(this, QStringLiteral("Keine Verbindung"), text);
+    };
 }
 
 void OverviewPage::SetPortListHint() {
@@ -93,10 +101,14 @@ void OverviewPage::Button1Click() {
         });
     if (waiting) QApplication::restoreOverrideCursor();
     if (showStatus) showStatus(QString::fromStdString(result.status));
-    // The status bar keeps its short text; the terminal that started the window learns why.
-    if (!result.opened)
-        std::fprintf(stderr, "%s\n",
-                     PortOpenFailureText(port.toStdString(), result.openErrno).c_str());
+    // The status bar keeps its short text; why the port did not open goes to the terminal
+    // that started the window and, after a click, into a message box.
+    const bool explain = std::exchange(m_explainOpenFailure, false);
+    if (!result.opened) {
+        const std::string reason = PortOpenFailureText(port.toStdString(), result.openErrno);
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        if (explain && showError) showError(QString::fromStdString(reason));
+    }
     TrackBarDACChange();
     if (result.answered) WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
     CheckBoxNeedle->setChecked(result.answered);
@@ -126,9 +138,14 @@ void OverviewPage::Timer1Timer() {
 }
 
 void OverviewPage::Button2Click() {
-    const QString names = QString::fromStdString(ListSerialPorts());
+    const SerialPortScan scan = ScanSerialPorts();
     ListBox2->clear();
-    if (!names.isEmpty()) ListBox2->addItems(names.split(QLatin1Char(',')));
+    m_portDescriptions.clear();
+    for (const SerialPortInfo& info : scan.ports) {
+        const QString name = QString::fromStdString(info.name);
+        ListBox2->addItem(name);
+        m_portDescriptions.insert(name, QString::fromStdString(info.description));
+    }
     for (const QString& port : m_addedPorts)
         if (ListBox2->findItems(port, Qt::MatchExactly).isEmpty()) ListBox2->addItem(port);
     const int b = ListBoxCOM->count();
@@ -139,6 +156,16 @@ void OverviewPage::Button2Click() {
             ListBoxCOM->addItem(ListBox2->item(i)->text());
     }
     if ((b == 0 || b != c) && c > 0) ListBoxCOM->setCurrentRow(0);
+    describePorts();
+}
+
+// Each entry's tooltip says what is behind it ("CH340 (Arduino-Nachbau), USB 1a86:7523");
+// the entries themselves stay the bare names the status texts use.
+void OverviewPage::describePorts() {
+    for (int i = 0; i < ListBoxCOM->count(); ++i) {
+        QListWidgetItem* item = ListBoxCOM->item(i);
+        item->setToolTip(m_portDescriptions.value(item->text()));
+    }
 }
 
 void OverviewPage::AddPort(const QString& port) {

@@ -25,6 +25,9 @@ bool TForm1::Button3Click() {
     WindowUploadHost host(*this);
     const provisioning::UploadResult result =
         provisioning::UploadFirmware(port.toStdString(), firmware::FirmwareHexLines(), host);
+    // The log is hidden: what to check when no bootloader answered is told where the user
+    // looks.
+    if (!result.advice.empty()) reportError(QString::fromStdString(result.advice));
     if (result.ok() && !heldKeys.ctrl()) {
         // The board restarts into the new firmware (and, on an Uno, resets again when the
         // connect opens its port): up to three connects, each waiting for the box.

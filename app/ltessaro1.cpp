@@ -215,13 +215,19 @@ int TForm1::startWidth() const {
     return p2->x() + p2->width() + 3 * p1->x() + 4;
 }
 
+int TForm1::extendedWidth() const {
+    const QWidget* column = overview->PanelAOUT;
+    return 2 * overview->Panel1->x() + column->x() + column->width();
+}
+
 void TForm1::MenuItemXClick() {
     QWidget* column = overview->PanelAOUT;
-    column->setVisible(!column->isVisible());
-    if (column->isVisible())
-        resize(2 * overview->Panel1->x() + column->x() + column->width(), height());
-    else
-        resize(startWidth(), height());
+    // What the user sees counts: at start the column exists but lies beyond the window's
+    // edge, so the first press shows it. isHidden(), unlike isVisible(), does not depend on
+    // which page is shown, so the key toggles from every page.
+    const bool seen = !column->isHidden() && width() >= extendedWidth();
+    column->setVisible(!seen);
+    resize(seen ? startWidth() : extendedWidth(), height());
 }
 
 void TForm1::toggleRecorder(RecorderKind kind) {

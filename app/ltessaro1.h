@@ -88,6 +88,8 @@ private:
     void buildStartPage();
     void Label10Click();
     int startWidth() const;
+    // The width that shows the analog-output column ("Erweitert").
+    int extendedWidth() const;
     void centreOnScreen();
 
     WindowRecorderHost m_recorderHost{*this};

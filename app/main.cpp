@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
     if (auto code = RunCommandLine(argc, argv)) return *code;
+    UseGermanFormats();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaro"));
     // Ties the window to the installed desktop entry (task bar icon and name).

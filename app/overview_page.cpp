@@ -4,6 +4,7 @@
 #include "overview_page.h"
 #include "colors.h"
 #include "interfacebox.h"
+#include "output_toggle.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -88,8 +89,7 @@ OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
 
     PanelOUT = panel(this, 220, 200, 206, 66, false);
     for (int bit = 7; bit >= 0; --bit) {
-        auto* t = new QPushButton(QStringLiteral("&%1").arg(bit), PanelOUT);
-        t->setCheckable(true);
+        auto* t = new OutputToggle(QStringLiteral("&%1").arg(bit), PanelOUT);
         t->setGeometry(8 + (7 - bit) * 24, 8, 22, 25);
         QFont f = t->font();
         f.setPixelSize(9);

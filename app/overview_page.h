@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -74,6 +75,9 @@ public:
     std::function<bool()> ctrlHeld;
     // Shows the Ctrl-connect message box; replaceable for tests.
     std::function<void(const QString&)> showMessage;
+    // Shows why a clicked connect could not open its port (a message box); replaceable for
+    // tests.
+    std::function<void(const QString&)> showError;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,8 +91,13 @@ private:
     void TrackBarDACMouseWheel(int delta);
     void ListBox1SelectionChange();
     void setToggleCaptionColour(QPushButton* toggle);
+    void describePorts();
     bool m_onOverviewPage = true;
+    // Set by a click on "Seriell verbinden" (or Enter), taken by the connect it starts: only
+    // that connect explains a port that does not open.
+    bool m_explainOpenFailure = false;
     QStringList m_addedPorts;
+    QHash<QString, QString> m_portDescriptions; // port name -> what is behind it
     double m_countsPerVolt = 51.0;
 };
 

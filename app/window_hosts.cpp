@@ -17,6 +17,9 @@ void WindowRecorderHost::showStatus(const QString& text) {
 double WindowRecorderHost::countsPerVolt() const {
     return m_form.CountsPerVolt();
 }
+void WindowRecorderHost::showError(const QString& text) {
+    m_form.reportError(text);
+}
 
 void WindowProgramHost::showStatus(const QString& text) {
     m_form.showStatus(text);

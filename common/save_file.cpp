@@ -22,3 +22,8 @@ std::optional<QString> SaveFileAtomically(const QString& path, const QByteArray&
     file.cancelWriting();
     return reason;
 }
+
+QString SaveFailureText(const QString& path, const QString& reason) {
+    const QString text = QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden").arg(path);
+    return reason.isEmpty() ? text + QLatin1Char('.') : text + QStringLiteral(": ") + reason;
+}

@@ -8,3 +8,6 @@
 
 // Writes bytes to path atomically. Returns the German reason of a failure, or nothing.
 std::optional<QString> SaveFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The message for a save the user asked for that failed: the file and the reason.
+QString SaveFailureText(const QString& path, const QString& reason);

@@ -108,9 +108,9 @@ bool closeDot(const QString& text, double value) {
 std::map<QString, int> readCsv(const QString& text, Rows& rows) {
     FUZZ_CHECK(readDelimited(text, QLatin1Char(','), QStringLiteral("\r\n"), true, rows));
     FUZZ_CHECK(!rows.isEmpty());
-    std::map<QString, int> columns;
+    std::map<QString, int> columns; // the first column of each name
     for (int c = 0; c < rows.front().size(); ++c)
-        FUZZ_CHECK(columns.emplace(rows.front()[c], c).second);
+        columns.emplace(rows.front()[c], c);
     for (const QStringList& row : rows)
         FUZZ_CHECK(row.size() == rows.front().size());
     rows.removeFirst();
@@ -208,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     const double k = in.ConsumeBool() ? 51.0 : 77.272727273;
     const int channel = in.ConsumeIntegralInRange(0, 6);
+    const int xQuantity = in.ConsumeIntegralInRange(0, 4);
+    const int yQuantity = in.ConsumeIntegralInRange(0, 4);
     const int samples = in.ConsumeIntegralInRange(0, 60);
     std::vector<YtSample> yt;
     std::vector<XyPoint> xy;
@@ -268,12 +270,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (hasA) FUZZ_CHECK(closeDot(rows[j][columns[QStringLiteral("A_V")]], yt[s].A / k));
         if (hasB) FUZZ_CHECK(closeDot(rows[j][columns[QStringLiteral("B_V")]], yt[s].B / k));
     }
-    columns = readCsv(XyCsv(xy, count, k), rows);
+    // XY: the two quantities in their order, named by what they are.
+    readCsv(XyCsv(xy, count, k, xQuantity, yQuantity), rows);
     FUZZ_CHECK(rows.size() == counted);
     for (int j = 0; j < counted; ++j) {
         const auto s = static_cast<std::size_t>(j);
-        FUZZ_CHECK(closeDot(rows[j][columns.at(QStringLiteral("X_V"))], xy[s].X / k));
-        FUZZ_CHECK(closeDot(rows[j][columns.at(QStringLiteral("Y_V"))], xy[s].Y / k));
+        FUZZ_CHECK(rows[j].size() == 2);
+        FUZZ_CHECK(closeDot(rows[j][0], xy[s].X / k) && closeDot(rows[j][1], xy[s].Y / k));
     }
     columns = readCsv(BitCsv(bits, count), rows);
     FUZZ_CHECK(rows.size() == counted);

@@ -6,6 +6,7 @@
 #include "interfacebox.h"
 #include "port_diagnosis.h"
 #include "ports.h"
+#include "system_roots.h"
 #include "sandbox.h"
 
 #include <QDir>
@@ -52,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QTemporaryDir& sandbox = fuzzing::Sandbox();
     FUZZ_CHECK(sandbox.isValid());
     const QString root = sandbox.path();
-    for (const char* part : {"sys", "dev", "proc", "drivers"})
+    for (const char* part : {"sys", "dev", "proc", "drivers", "usb"})
         QDir(root + "/" + part).removeRecursively();
     const QString sys = root + "/sys/";
     const QString dev = root + "/dev/";
     const QString proc = root + "/proc/";
-    for (const QString& d : {sys, dev, proc})
+    for (const QString& d : {sys, dev, proc, root + "/usb/"})
         FUZZ_CHECK(QDir().mkpath(d));
 
     FuzzedDataProvider in(data, size);
@@ -123,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const QStringList before = tree(root);
 
-    interfacebox::SetPortDiscoveryRoots(sys.toStdString(), dev.toStdString());
-    interfacebox::SetPortDiagnosisProcRoot(proc.toStdString());
+    interfacebox::SetSystemRoots({sys.toStdString(), (root + "/usb/").toStdString(),
+                                  dev.toStdString(), proc.toStdString()});
     const std::string list = interfacebox::ListSerialPorts();
     std::vector<std::string> names;
     for (std::size_t start = 0; start < list.size();) {
@@ -155,7 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Looked at, never changed.
     FUZZ_CHECK(tree(root) == before);
-    interfacebox::SetPortDiscoveryRoots({}, {});
-    interfacebox::SetPortDiagnosisProcRoot({});
+    interfacebox::SetSystemRoots({});
     return 0;
 }

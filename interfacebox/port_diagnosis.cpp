@@ -1,59 +1,38 @@
 // The cause of a failed port open, told the way a user can act on it.
 #include "port_diagnosis.h"
 #include "interfacebox.h"
+#include "port_labels.h"
+#include "system_processes.h"
+#include "system_roots.h"
 #include "terminal_device.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
 namespace interfacebox {
 namespace {
-std::string procRoot = "/proc/";
+namespace fs = std::filesystem;
 
 std::string userName() {
     if (const passwd* pw = ::getpwuid(::geteuid())) return pw->pw_name;
     return "$USER";
 }
 
-bool allDigits(const std::string& s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+std::string joined(const std::vector<ProcessEntry>& processes) {
+    std::string list;
+    for (const ProcessEntry& p : processes)
+        list += (list.empty() ? "" : ", ") + ProcessText(p);
+    return list;
 }
 
-// The programs with an open descriptor on the device, as "name (PID n)". Processes of other
-// users keep their descriptors hidden unless we are root; they are simply not found.
-std::vector<std::string> holders(const std::string& devicePath) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::string wanted = devicePath;
-    const fs::path real = fs::canonical(devicePath, ec);
-    if (!ec) wanted = real.string();
-    const std::string self = std::to_string(::getpid());
-    std::vector<std::string> found;
-    for (fs::directory_iterator it(procRoot, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string pid = it->path().filename().string();
-        if (!allDigits(pid) || pid == self) continue;
-        std::error_code fdEc;
-        for (fs::directory_iterator fd(it->path() / "fd", fdEc); !fdEc && fd != end;
-             fd.increment(fdEc)) {
-            std::error_code linkEc;
-            const fs::path target = fs::read_symlink(fd->path(), linkEc);
-            if (linkEc || (target.string() != wanted && target.string() != devicePath)) continue;
-            std::ifstream commFile(it->path() / "comm");
-            std::string name;
-            std::getline(commFile, name);
-            found.push_back((name.empty() ? std::string("?") : name) + " (PID " + pid + ")");
-            break;
-        }
-    }
-    std::sort(found.begin(), found.end());
-    return found;
+const ProcessEntry* named(const std::vector<ProcessEntry>& processes, const char* name) {
+    for (const ProcessEntry& p : processes)
+        if (p.name == name) return &p;
+    return nullptr;
 }
 
 std::string existingPorts() {
@@ -63,11 +42,74 @@ std::string existingPorts() {
         names.replace(i, 1, ", ");
     return names;
 }
+
+const char* const kBrlttyFix =
+    "Abhilfe: sudo apt remove brltty, wenn keine Braillezeile benutzt wird, oder in "
+    "/usr/lib/udev/rules.d/85-brltty.rules die Zeile mit ";
+
+std::string brlttyFix(const UsbIdentity& id) {
+    const std::string ids = id.usb() ? id.vendor + "/" + id.product : "diesem Adapter";
+    return kBrlttyFix + ids + " auskommentieren; danach den Adapter neu einstecken.";
+}
+
+// ModemManager opens every new USB serial device for a few seconds to look for a modem.
+std::string modemManagerText(const std::string& path, const std::string& holder,
+                             const UsbIdentity& id) {
+    const std::string rule = id.usb()
+                                 ? "ATTRS{idVendor}==\"" + id.vendor + "\", ATTRS{idProduct}==\"" +
+                                       id.product + "\", ENV{ID_MM_DEVICE_IGNORE}=\"1\""
+                                 : "ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
+    return path + " ist belegt" + holder +
+           ": der Modem-Dienst prüft neu angesteckte Geräte einige Sekunden lang und gibt sie "
+           "dann frei. Abhilfe: kurz warten und noch einmal verbinden; damit er das Board "
+           "künftig in Ruhe lässt, in /etc/udev/rules.d/ eine Regel mit " +
+           rule + " anlegen oder ModemManager entfernen (sudo apt remove modemmanager).";
+}
+
+std::string busyText(const std::string& port, const std::string& path) {
+    const UsbIdentity id = UsbIdentityOfTty(port);
+    const std::vector<ProcessEntry> holders = ProcessesHolding(path);
+    if (const ProcessEntry* mm = named(holders, "ModemManager"))
+        return modemManagerText(path, " von " + ProcessText(*mm), id);
+    if (const ProcessEntry* brltty = named(holders, "brltty"))
+        return path + " ist belegt vom Braillezeilen-Dienst " + ProcessText(*brltty) + ". " +
+               brlttyFix(id);
+    if (!holders.empty())
+        return path + " ist belegt von " + joined(holders) +
+               ". Abhilfe: dieses Programm beenden oder dort die Verbindung trennen.";
+    // The services run as root, whose descriptors an ordinary user cannot see: named only
+    // when one of them runs and the port is a USB one, which is what they take.
+    const bool usb = id.usb() || port.rfind("ttyACM", 0) == 0 || port.rfind("ttyUSB", 0) == 0;
+    const std::vector<ProcessEntry> modemManager = ProcessesNamed("ModemManager");
+    if (usb && !modemManager.empty())
+        return modemManagerText(path, ", vermutlich von " + ProcessText(modemManager.front()), id);
+    return path + " ist von einem anderen Programm belegt. Abhilfe: das Programm beenden, "
+                  "das die Schnittstelle offen hält (Terminal, Arduino-IDE).";
+}
 } // namespace
 
-void SetPortDiagnosisProcRoot(const std::string& proc) {
-    procRoot = proc.empty() ? "/proc/" : proc;
-    if (procRoot.back() != '/') procRoot += '/';
+std::string MissingAdapterText() {
+    std::error_code ec;
+    for (fs::directory_iterator it(systemRoots().sysBusUsb, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        // Interfaces are named bus-port:config.interface, e.g. 1-1.2:1.0.
+        if (it->path().filename().string().find(':') == std::string::npos) continue;
+        std::error_code linkEc;
+        const fs::path driver = fs::read_symlink(it->path() / "driver", linkEc);
+        if (linkEc || driver.filename() != "usbfs") continue;
+        const UsbIdentity id = UsbIdentityAbove(it->path().string());
+        if (!IsUsbSerialAdapter(id)) continue;
+        const std::string adapter = "Der USB-Seriell-Adapter " + UsbLabel(id, {}) + " (USB " +
+                                    id.vendor + ":" + id.product + ")";
+        const std::vector<ProcessEntry> brltty = ProcessesNamed("brltty");
+        if (!brltty.empty())
+            return adapter + " ist vom Braillezeilen-Dienst " + ProcessText(brltty.front()) +
+                   " belegt, deshalb hat er keine Schnittstelle. " + brlttyFix(id);
+        return adapter + " ist von einem Programm direkt über USB belegt, deshalb hat er keine "
+                         "Schnittstelle. Abhilfe: dieses Programm beenden und den Adapter neu "
+                         "einstecken.";
+    }
+    return {};
 }
 
 std::string PortOpenFailureText(const std::string& port, int err) {
@@ -81,21 +123,15 @@ std::string PortOpenFailureText(const std::string& port, int err) {
                " ist nicht in der Gruppe dialout. Abhilfe: sudo usermod -aG dialout " + user +
                ", danach ab- und wieder anmelden.";
     }
-    case EBUSY: {
-        const std::vector<std::string> programs = holders(path);
-        if (programs.empty())
-            return path + " ist von einem anderen Programm belegt. Abhilfe: das Programm "
-                          "beenden, das die Schnittstelle offen hält (Terminal, Arduino-IDE).";
-        std::string list;
-        for (const std::string& p : programs)
-            list += (list.empty() ? "" : ", ") + p;
-        return path + " ist belegt von " + list + ". Abhilfe: dieses Programm beenden oder " +
-               "dort die Verbindung trennen.";
-    }
+    case EBUSY:
+        return busyText(port, path);
     case ENOENT:
     case ENXIO:
-    case ENODEV:
-        return "Die Schnittstelle " + path + " gibt es nicht. Vorhanden: " + existingPorts() + ".";
+    case ENODEV: {
+        const std::string missing = MissingAdapterText();
+        return "Die Schnittstelle " + path + " gibt es nicht. Vorhanden: " + existingPorts() + "." +
+               (missing.empty() ? "" : " " + missing);
+    }
     default:
         return path + " lässt sich nicht öffnen: " + std::strerror(err) + ".";
     }

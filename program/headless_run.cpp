@@ -107,25 +107,38 @@ const char* RunUsage() {
     return kUsage;
 }
 
-std::optional<RunOptions> ParseRunOptions(int argc, char** argv) {
+std::optional<RunOptions> ParseRunOptions(int argc, char** argv, std::string& problem) {
     RunOptions options;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--port" && hasValue) {
-            options.port = argv[++i];
-            if (options.port.empty() || options.port[0] == '-') return std::nullopt;
-        } else if (arg == "--delay" && hasValue) {
+        if (arg == "--port" || arg == "--delay") {
+            if (i + 1 >= argc) {
+                problem = "Wert fehlt: " + arg;
+                return std::nullopt;
+            }
             const std::string value = argv[++i];
-            if (value.size() != 1 || value[0] < '0' || value[0] > '7') return std::nullopt;
-            options.delay = value[0] - '0';
+            const bool delayOk = value.size() == 1 && value[0] >= '0' && value[0] <= '7';
+            const bool portOk = !value.empty() && value[0] != '-';
+            if (arg == "--delay" ? !delayOk : !portOk) {
+                problem = "Ungültige Angabe: " + arg + " " + value;
+                return std::nullopt;
+            }
+            if (arg == "--delay")
+                options.delay = value[0] - '0';
+            else
+                options.port = value;
         } else if (options.file.empty() && !arg.empty() && arg[0] != '-') {
             options.file = arg;
         } else {
+            problem = arg.rfind("--", 0) == 0 ? "Unbekannte Option für --run: " + arg
+                                              : "Zu viele oder falsche Angaben: " + arg;
             return std::nullopt;
         }
     }
-    if (options.file.empty()) return std::nullopt;
+    if (options.file.empty()) {
+        problem = "DATEI.tqx fehlt.";
+        return std::nullopt;
+    }
     return options;
 }
 

@@ -17,8 +17,9 @@ struct RunOptions {
 // The usage text of the mode, for a bad call.
 const char* RunUsage();
 
-// The options after "--run" (argv[2] on); nothing for a bad call. No side effects.
-std::optional<RunOptions> ParseRunOptions(int argc, char** argv);
+// The options after "--run" (argv[2] on); nothing for a bad call, with `problem` naming the bad
+// argument. No side effects.
+std::optional<RunOptions> ParseRunOptions(int argc, char** argv, std::string& problem);
 
 // Runs the program file: the exit code (0 after a normal end, 1 when the run was stopped
 // early, 2 for a file that cannot be loaded, 128 + signal number after SIGINT or SIGTERM).

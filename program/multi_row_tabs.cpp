@@ -57,12 +57,8 @@ std::vector<QRect> TabRows::layoutTabs(int width) const {
         rows.back().push_back(i);
         x += hint.width();
     }
-    // The row of the selected tab lies next to the pages, as multi-row tabs do, so that the
-    // selected tab joins its page; the other rows keep their order above it.
-    const auto selected = std::find_if(rows.begin(), rows.end(), [this](const auto& row) {
-        return std::find(row.begin(), row.end(), m_current) != row.end();
-    });
-    if (selected != rows.end()) std::rotate(selected, selected + 1, rows.end());
+    // Every row stays where it is whichever tab is chosen: moving the chosen row next to the
+    // pages, as some multi-row tabs do, puts another tab under the pointer after each click.
     std::vector<QRect> rects(static_cast<std::size_t>(count()));
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const std::vector<int>& row = rows[r];
@@ -159,13 +155,27 @@ void TabRows::paintEvent(QPaintEvent*) {
     if (m_current < 0) return;
     QStyleOptionTab option;
     initTabOption(&option, m_current, rects);
+    // The style joins a chosen tab to its page by drawing it a little lower; in an upper row
+    // that would cover the row below.
+    const QRect& chosen = rects[static_cast<std::size_t>(m_current)];
+    if (chosen.bottom() + 1 < heightForWidth(width())) painter.setClipRect(chosen);
     style()->drawControl(QStyle::CE_TabBarTab, &option, &painter, this);
+    painter.setClipping(false);
+    // The chosen tab need not touch its page, so the style's look alone does not tell it
+    // apart: a bar in the selection colour along its foot marks it in every row.
+    painter.fillRect(chosenMark(rects[static_cast<std::size_t>(m_current)]),
+                     palette().color(QPalette::Highlight));
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(option);
         focus.rect = style()->subElementRect(QStyle::SE_TabBarTabText, &option, this);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
+}
+
+QRect TabRows::chosenMark(const QRect& tab) {
+    constexpr int kBar = 3;
+    return {tab.left() + 2, tab.bottom() - kBar, tab.width() - 4, kBar};
 }
 
 int TabRows::tabAt(const QPoint& pos) const {

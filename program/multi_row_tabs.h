@@ -24,6 +24,8 @@ public:
     // The tab's rectangle at the current width; rows() tells how many rows there are.
     QRect tabRect(int index) const;
     int rows() const;
+    // Where the bar that marks the chosen tab lies within its rectangle.
+    static QRect chosenMark(const QRect& tab);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

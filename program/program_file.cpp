@@ -234,6 +234,5 @@ std::optional<QString> SaveProgramFile(const QString& fileName,
                                        const std::vector<std::string>& lines) {
     const auto reason = SaveFileAtomically(fileName, FormatProgramFile(lines));
     if (!reason) return std::nullopt;
-    return QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden: %2")
-        .arg(fileName, *reason);
+    return SaveFailureText(fileName, *reason);
 }

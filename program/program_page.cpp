@@ -17,7 +17,7 @@ public:
     explicit EngineHost(ProgramPage& page) : m_page(page) {}
 
     void appendOutputLine(const std::string& text) override {
-        m_page.TabSheetRUN->Memo1p->appendPlainText(QString::fromStdString(text));
+        m_page.TabSheetRUN->appendOutput(QString::fromStdString(text));
     }
     void clearOutput() override { m_page.TabSheetRUN->Memo1p->clear(); }
     void showStatus(const std::string& text) override {
@@ -172,6 +172,9 @@ void ProgramPage::MenuLadenClick() {
     else if (!rejected)
         return;
     PageControl2->setCurrentWidget(TabSheetRUN);
+    // A file chosen on purpose that is no program: refused as on the command line, not
+    // silently ignored.
+    if (rejected) m_host.showError(RejectedFileText(fileName));
 }
 
 void ProgramPage::MenuSpeichernClick() {

@@ -5,6 +5,8 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QScrollBar>
+#include <QTextBlock>
 
 RunPage::RunPage(QWidget* parent) : QWidget(parent) {
     Panel6p = new QFrame;
@@ -38,10 +40,34 @@ RunPage::RunPage(QWidget* parent) : QWidget(parent) {
     Memo1p = new QPlainTextEdit;
     Memo1p->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo1p->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // More lines, or a smaller window, lengthen the range: the end stays in view if it was in
+    // view before. (The position alone tells; the text edit moves it with its signals blocked
+    // on some keys, so no record of the user's scrolling could be kept.)
+    QScrollBar* bar = Memo1p->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        const bool atEnd = bar->value() >= m_maximum;
+        m_maximum = maximum;
+        if (atEnd) bar->setValue(maximum);
+    });
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(Panel6p);
     layout->addWidget(Memo1p, 1);
+}
+
+bool RunPage::followsOutput() const {
+    const QScrollBar* bar = Memo1p->verticalScrollBar();
+    return bar->value() >= bar->maximum();
+}
+
+void RunPage::appendOutput(const QString& line) {
+    const bool follow = followsOutput();
+    Memo1p->appendPlainText(line);
+    // The text cursor follows to the start of the newest line: Qt brings the cursor into view
+    // when the window is first shown, which would otherwise scroll output written meanwhile
+    // back to the top.
+    if (follow && !Memo1p->textCursor().hasSelection())
+        Memo1p->setTextCursor(QTextCursor(Memo1p->document()->lastBlock()));
 }

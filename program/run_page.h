@@ -14,6 +14,12 @@ class RunPage : public QWidget {
 public:
     explicit RunPage(QWidget* parent = nullptr);
 
+    // A new line at the end of the output window. The window shows the newest line unless
+    // the user has scrolled up to read an older one.
+    void appendOutput(const QString& line);
+    // Whether the end of the output is in view.
+    bool followsOutput() const;
+
     QFrame* Panel6p;
     QLabel* LabelProgramm;
     QPushButton* ButtonRUN;
@@ -22,4 +28,7 @@ public:
     QLabel* LabelDelay;
     QSlider* Slider1;
     QPlainTextEdit* Memo1p;
+
+private:
+    int m_maximum = 0; // the scroll range's end before its latest change
 };

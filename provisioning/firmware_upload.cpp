@@ -1,6 +1,7 @@
-// The upload dialogue: reset, synchronisation, signature, device parameters, programming
-// mode, page transfer, read-back of every page, leaving the programming mode. Each stage is
-// one function of FirmwareUpload; the bytes go through command() and readReply().
+// The upload dialogue: reset, synchronisation (at 115200 baud, then at 57600 for the older
+// bootloader), signature, device parameters, programming mode, page transfer, read-back of
+// every page, leaving the programming mode. Each stage is one function of FirmwareUpload; the
+// bytes go through command() and readReply().
 #include "firmware_upload.h"
 
 #include "hex_image.h"
@@ -102,6 +103,22 @@ std::string vanishedNote(const std::string& portName) {
     return " Die Schnittstelle " + path + " ist nicht mehr da (Board abgezogen?).";
 }
 
+// The two bootloaders an ATmega328P board comes with. Both speak STK500v1 with 128-byte
+// pages; they differ in speed and in how long they listen after a reset.
+constexpr int kUnoBaud = 115200;  // optiboot, on the Uno R3
+constexpr int kOlderBaud = 57600; // ATmegaBOOT, on Nano clones and older Unos
+constexpr int kSyncAttempts = 20;
+// An Uno's optiboot answers the first request within its LED flashes and listens for about a
+// second after a reset. Two requests at 115200 without an in-sync or OK byte (about a second)
+// therefore mean that another bootloader, or none, is on the board.
+constexpr int kUnoAttempts = 2;
+
+const char* const kNoBootloaderAdvice =
+    "Kein Bootloader antwortete, weder mit 115200 Baud (Arduino Uno) noch mit 57600 Baud "
+    "(älterer Bootloader, z. B. Arduino Nano). Bitte prüfen: ein Arduino Uno oder Nano mit "
+    "ATmega328P, ein USB-Kabel mit Datenleitungen (kein reines Ladekabel), die gewählte "
+    "Schnittstelle.";
+
 struct Mismatch {
     std::string status; // for the status bar and the log
     std::string reason; // the step and what came instead
@@ -118,7 +135,7 @@ public:
     // no command before it is in sync, takes pages only in programming mode, and leaving that
     // mode starts the new application, so the read-back has to come before it.
     UploadResult run(const std::vector<std::string>& hexLines) {
-        if (!readImage(hexLines) || !openPort()) return m_result;
+        if (!readImage(hexLines) || !announceAndOpenPort()) return m_result;
         resetIntoBootloader();
         if (!synchronise() || !checkSignature()) return m_result;
         sendDeviceParameters();
@@ -153,20 +170,45 @@ private:
     }
 
     // Announces the port (named in a message box while Ctrl is held) and opens it at 115200 8N1.
-    bool openPort() {
+    bool announceAndOpenPort() {
         m_host.clearLog();
         m_host.showStatus("Schnittstelle " + m_portName + " wird geöffnet...");
         m_host.sleepMs(100);
         if (m_host.ctrlHeld()) m_host.showMessage(m_portName);
-        if (ib::OpenSerialPort(m_portName, 115200, 8, 1) < 1) {
-            m_host.showStatus("Schnittstellen-Fehler!");
-            m_result.outcome = UploadOutcome::PortError;
-            m_result.reason = "Schnittstelle /dev/" + m_portName + " lässt sich nicht öffnen.";
-            return false;
-        }
+        if (!openPort(kUnoBaud)) return false;
         m_host.appendLog("Schnittstelle geöffnet.");
         m_host.appendLog("Arduino Reset");
         m_host.yield();
+        return true;
+    }
+
+    bool openPort(int baud) {
+        if (ib::OpenSerialPort(m_portName, baud, 8, 1) >= 1) {
+            m_baud = baud;
+            return true;
+        }
+        m_host.showStatus("Schnittstellen-Fehler!");
+        m_result.outcome = UploadOutcome::PortError;
+        m_result.reason = "Schnittstelle /dev/" + m_portName + " lässt sich nicht öffnen.";
+        // A board that went away while its port was opened anew at the other speed.
+        if (m_baud != 0)
+            m_result.reason = "Schnittstelle /dev/" + m_portName + " lässt sich mit " +
+                              std::to_string(baud) + " Baud nicht wieder öffnen." +
+                              vanishedNote(m_portName);
+        return false;
+    }
+
+    // The port is opened anew at the older bootloader's speed: closing and opening it resets
+    // a board (its DTR line drops), and so does the pulse after it; the bootloader then
+    // listens again from the start.
+    bool switchToOlderBootloader() {
+        m_host.appendLog("Keine Antwort mit 115200 Baud. Versuche 57600 Baud (älterer "
+                         "Bootloader, z. B. Arduino Nano)...");
+        ib::CloseSerialPort();
+        if (!openPort(kOlderBaud)) return false;
+        m_host.appendLog("Arduino Reset");
+        m_host.yield();
+        resetIntoBootloader();
         return true;
     }
 
@@ -183,31 +225,57 @@ private:
         m_host.yield();
     }
 
-    // Up to twenty attempts; one byte is read per attempt, so a working board is in sync when
-    // the 0x10 of an earlier answer arrives. The two bytes after it are read and dropped.
+    // Up to twenty attempts in all; one byte is read per attempt, so a working board is in
+    // sync when the 0x10 of an earlier answer arrives, and the two bytes after it are read and
+    // dropped. When nothing like a reply comes at 115200, the remaining attempts go to the
+    // older bootloader at 57600; the countdown runs on.
     bool synchronise() {
-        int left = 20;
+        int left = kSyncAttempts;
+        int atThisSpeed = 0;
+        bool heard = false; // an in-sync or OK byte came at the current speed
         int r = -1;
         do {
+            if (m_baud == kUnoBaud && !heard && atThisSpeed == kUnoAttempts) {
+                if (!switchToOlderBootloader()) return false;
+                atThisSpeed = 0;
+            }
             send({Cmnd_STK_GET_SYNC, Sync_CRC_EOP});
             r = ib::ReceiveByte();
+            heard = heard || r == Resp_STK_INSYNC || r == Resp_STK_OK;
             --left;
+            ++atThisSpeed;
             ++m_result.syncAttempts;
             m_host.showStatus("Versuche Synchronisation...(" + std::to_string(left) + ")");
             m_host.yield();
         } while (r != Resp_STK_OK && left > 0);
+        // At 57600 nothing is read after a failed last attempt: no answer is under way.
+        if (r != Resp_STK_OK && m_baud == kOlderBaud) return failSynchronisation(r, atThisSpeed);
         ib::ReceiveByte();
         ib::ReceiveByte();
-        if (r != Resp_STK_OK) {
-            m_host.appendLog("Synchronisation gescheitert. Abbruch.");
-            m_host.showStatus("Synchronisation gescheitert. Abbruch.");
-            return fail(UploadOutcome::NoSync,
-                        "Synchronisation: nach " + std::to_string(m_result.syncAttempts) +
-                            " Versuchen kein 0x10, zuletzt kam " + cameText({r}) + ".");
-        }
+        if (r != Resp_STK_OK) return failSynchronisation(r, atThisSpeed);
+        m_result.baud = m_baud;
         m_host.appendLog("Sychronisiert."); // sic: the log text users know
+        if (m_baud == kOlderBaud)
+            m_host.appendLog("Älterer Bootloader (ATmegaBOOT) antwortet mit 57600 Baud, wie auf "
+                             "Arduino Nano und älteren Uno.");
         m_host.yield();
         return true;
+    }
+
+    // No 0x10 at either speed (or an in-sync byte at 115200 and then never an OK): the
+    // specified texts, and after both speeds what to check.
+    bool failSynchronisation(int last, int atThisSpeed) {
+        m_host.appendLog("Synchronisation gescheitert. Abbruch.");
+        m_host.showStatus("Synchronisation gescheitert. Abbruch.");
+        std::string tried = std::to_string(m_result.syncAttempts) + " Versuchen";
+        if (m_baud == kOlderBaud) {
+            m_result.advice = kNoBootloaderAdvice;
+            m_host.appendLog(m_result.advice);
+            tried += " (" + std::to_string(m_result.syncAttempts - atThisSpeed) +
+                     " mit 115200 Baud, " + std::to_string(atThisSpeed) + " mit 57600 Baud)";
+        }
+        return fail(UploadOutcome::NoSync, "Synchronisation: nach " + tried +
+                                               " kein 0x10, zuletzt kam " + cameText({last}) + ".");
     }
 
     // The ATmega328P's signature; the first byte that differs stops the upload.
@@ -224,8 +292,11 @@ private:
             }
         }
         ib::FlushSerialInput();
-        m_host.showStatus("Arduino Uno R3 erkannt");
-        m_host.appendLog("Arduino Uno R3 erkannt");
+        const char* const found = m_baud == kOlderBaud
+                                      ? "ATmega328P erkannt (Arduino Nano oder älterer Uno)"
+                                      : "Arduino Uno R3 erkannt";
+        m_host.showStatus(found);
+        m_host.appendLog(found);
         m_host.yield();
         return true;
     }
@@ -314,7 +385,7 @@ private:
     }
 
     // Reads every page back while the bootloader still listens (only a verified flash
-    // counts), then leaves the programming mode, whose reply is not read.
+    // counts), then leaves the programming mode; its reply is drained, not checked.
     bool verifyAndLeave() {
         m_host.showStatus("Prüfung...");
         m_host.appendLog("Prüfung...");
@@ -325,6 +396,10 @@ private:
             if (!mismatch) m_host.yield();
         }
         send({Cmnd_STK_LEAVE_PROGMODE, Sync_CRC_EOP});
+        // Its answer is taken off the line, not judged: left there, it would arrive after the
+        // port is opened again for the connect and pass for the box's answer to the probe.
+        std::uint8_t answer[2];
+        ib::ReceiveBlock(answer, 2);
         if (mismatch) {
             m_host.appendLog(mismatch->status);
             m_host.showStatus(mismatch->status);
@@ -345,6 +420,7 @@ private:
 
     const std::string& m_portName;
     UploadHost& m_host;
+    int m_baud = 0; // the speed the port is open at
     FlashImage m_image;
     UploadResult m_result;
 };

@@ -1,6 +1,7 @@
-// The one-click firmware upload through the Uno's serial bootloader (STK500 version 1), with
-// a read-back of every page before the programming mode is left. The confirmation before it
-// and the three connects and the overview page after it are the window's.
+// The one-click firmware upload through the board's serial bootloader (STK500 version 1), with
+// a read-back of every page before the programming mode is left: the Uno's optiboot at
+// 115200 baud, or the older bootloader of Nano clones and older Unos at 57600 baud. The
+// confirmation before it and the connects and the overview page after it are the window's.
 #pragma once
 
 #include "upload_host.h"
@@ -25,11 +26,15 @@ struct UploadResult {
     UploadOutcome outcome = UploadOutcome::PortError;
     int pages = 0;        // pages the image spans
     int pagesWritten = 0; // pages confirmed by the bootloader
-    int syncAttempts = 0; // synchronisation attempts used
+    int syncAttempts = 0; // synchronisation attempts used, at both speeds
+    int baud = 0;         // the speed the bootloader answered at (0: none answered)
     // Why it failed, in German: the step ("Synchronisation", "Signatur", "Seite 3 schreiben",
     // "Seite 3 zurücklesen", ...) and what came instead of the expected reply. Empty after a
     // verified upload. The window keeps its own texts; the command line prints this one.
     std::string reason;
+    // What the user can check, in German, when no bootloader answered at either speed (the
+    // log's last line then); empty otherwise. The window shows it in a message box.
+    std::string advice;
     bool ok() const { return outcome == UploadOutcome::Verified; }
 };
 

@@ -91,6 +91,10 @@ void BitPage::createOverlay() {
         const auto w = pattern(b);
         return v && w ? BitDeltaText(a.x, *v, b.x, *w) : QStringList{};
     };
+    // The axis counts the lanes 0 to 8; the names say which input each lane shows, level
+    // with the middle of its trace.
+    for (int b = 0; b < 8; ++b)
+        hooks.sideLabels.push_back({b + 0.25, QStringLiteral("E%1").arg(b + 1)});
     ddOverlay = new RecorderOverlay(ddDiagram, RecorderOverlay::Kind::TimeLine, hooks);
     ddView = AddViewActions(ddmenu, ddOverlay, [this] { ddSaveAsClick(); });
 }

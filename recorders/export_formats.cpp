@@ -86,13 +86,23 @@ QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, doub
     return CsvText(header, rows);
 }
 
-QString XyCsv(const std::vector<XyPoint>& points, int count, double k) {
+QString CsvColumnName(const QString& quantity, const QString& unit) {
+    // Programs that read CSV look columns up by name: typographic signs become ASCII.
+    QString name = quantity;
+    name.replace(QChar(0x2212), QLatin1Char('-')).replace(QChar(0x00b7), QLatin1Char('*'));
+    return name + QLatin1Char('_') + unit;
+}
+
+QString XyCsv(const std::vector<XyPoint>& points, int count, double k, int xQuantity,
+              int yQuantity) {
     QList<QStringList> rows;
     for (int j = 0; j < CountedSamples(points, count); ++j) {
         const XyPoint& p = points[static_cast<std::size_t>(j)];
         rows << QStringList{dot3(p.X / k), dot3(p.Y / k)};
     }
-    return CsvText({QStringLiteral("X_V"), QStringLiteral("Y_V")}, rows);
+    const QStringList header{CsvColumnName(XyQuantityName(xQuantity), QStringLiteral("V")),
+                             CsvColumnName(XyQuantityName(yQuantity), QStringLiteral("V"))};
+    return CsvText(header, rows);
 }
 
 QString BitCsv(const std::vector<BitSample>& samples, int count) {

@@ -32,10 +32,15 @@ QString CsvField(const QString& field);
 // A header row and the data rows, fields joined by commas, every line ended by CRLF.
 QString CsvText(const QStringList& header, const QList<QStringList>& rows);
 
+// A column name of a CSV header: the quantity in plain ASCII and its unit, as "A-B_V".
+QString CsvColumnName(const QString& quantity, const QString& unit);
+
 // The counted samples with times in seconds and volts, three decimals: "t_s,A_V,B_V" (only
-// the inputs the channel's table exports), "X_V,Y_V", "t_s,value,E1,...,E8".
+// the inputs the channel's table exports), the two XY quantities ("A_V,B_V", "A-B_V,B_V", ...),
+// "t_s,value,E1,...,E8".
 QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double countsPerVolt);
-QString XyCsv(const std::vector<XyPoint>& points, int count, double countsPerVolt);
+QString XyCsv(const std::vector<XyPoint>& points, int count, double countsPerVolt, int xQuantity,
+              int yQuantity);
 QString BitCsv(const std::vector<BitSample>& samples, int count);
 
 // The time unit of the dump in milliseconds (1, 10, 100 or 1000): the coarsest that still

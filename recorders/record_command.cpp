@@ -11,6 +11,7 @@
 #include "yt_recorder.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -29,17 +30,33 @@ public:
         if (m_boxLost) m_boxLost();
     }
     void showStatus(const QString& text) override {
+        flushProgress();
         if (text == m_last) return;
         m_last = text;
         printLine(text);
+    }
+    // A fast XY recording counts down at every point: standard error gets the count at most
+    // about once a second, and the last one before any other text and at the end.
+    void showProgress(const QString& text) override {
+        m_pending = text == m_last ? QString() : text;
+        if (!m_progressClock.isValid() || m_progressClock.elapsed() >= kProgressMs) flushProgress();
+    }
+    void flushProgress() {
+        if (m_pending.isEmpty()) return;
+        m_progressClock.start();
+        m_last = std::exchange(m_pending, QString());
+        printLine(m_last);
     }
     void printLine(const QString& text) { console::WriteLine(fileno(m_err), text.toStdString()); }
     double countsPerVolt() const override { return 51.0; }
 
 private:
+    static constexpr qint64 kProgressMs = 1000;
     std::FILE* m_err;
     std::function<void()> m_boxLost;
     QString m_last;
+    QString m_pending; // a count not printed yet
+    QElapsedTimer m_progressClock;
 };
 
 namespace {
@@ -78,11 +95,11 @@ bool parseSeconds(QString text, double& target) {
 QString RecordUsage() {
     return QStringLiteral(
         "Aufruf: tessaro --record yt [--duration I] [--channel C] [--continuous] [--seconds S]\n"
-        "                            [--port PORT]\n"
+        "                            [--format table|csv] [--port PORT]\n"
         "        tessaro --record xy [--rate R] [--x Q] [--y Q] [--points N] [--seconds S]\n"
-        "                            [--port PORT]\n"
-        "        tessaro --record bit [--duration I] [--continuous] [--seconds S] [--port PORT]\n"
-        "        ... [--format table|csv] (bit auch: --format vcd)\n"
+        "                            [--format table|csv] [--port PORT]\n"
+        "        tessaro --record bit [--duration I] [--continuous] [--seconds S]\n"
+        "                             [--format table|csv|vcd] [--port PORT]\n"
         "Alle Optionen und ihre Werte: tessaro --help");
 }
 
@@ -245,7 +262,8 @@ void RecordSession::startXy() {
     m_count = [r = m_xy.get()] { return r->count(); };
     m_text = [this, r = m_xy.get()] {
         return m_options.format == RecordOptions::Format::Csv
-                   ? XyCsv(r->points(), r->count(), m_host->countsPerVolt())
+                   ? XyCsv(r->points(), r->count(), m_host->countsPerVolt(), r->xQuantity(),
+                           r->yQuantity())
                    : FileText(r->exportTable());
     };
     QObject::connect(m_xy.get(), &XyRecorder::pointCounted, &m_loop, [this](int count) {
@@ -278,6 +296,7 @@ void RecordSession::finish(int exitCode) {
         if (m_xy->recording()) m_xy->startStop();
         m_xy->timer()->stop();
     }
+    m_host->flushProgress();
     if (m_text) printTable();
     m_loop.quit();
 }

@@ -12,6 +12,9 @@ public:
     virtual void NoHardClick() = 0;
     // Replaces the whole status bar text.
     virtual void showStatus(const QString& text) = 0;
+    // A status text that a recording repeats with a new count at every point; a host may show
+    // fewer of them, as long as the last one is shown before the next other text.
+    virtual void showProgress(const QString& text) { showStatus(text); }
     // Raw counts per volt of the selected voltage range.
     virtual double countsPerVolt() const = 0;
 
@@ -22,6 +25,8 @@ public:
     // The directory the user picked, or an empty text when the dialog was cancelled.
     virtual QString chooseDirectory() { return {}; }
     virtual void showMessage(const QString& text) { (void)text; }
+    // The general error report (a save the user asked for that failed).
+    virtual void showError(const QString& text) { (void)text; }
     // The "Speichern unter ..." dialog: `filters` as QFileDialog takes them, `suggestion` the
     // name it starts with; returns the chosen name (empty: cancelled) and the chosen filter.
     virtual QString chooseSaveFile(const QString& filters, const QString& suggestion,

@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 const QColor kFirstColor(0, 0, 160);
@@ -21,15 +24,11 @@ QSize textBoxSize(const QFontMetrics& m, const QStringList& lines) {
     return {width + 2 * kTextPad, static_cast<int>(lines.size()) * m.height() + 2 * kTextPad};
 }
 
-// A framed block of text lines in `box`, moved inside `bounds`.
-void paintTextBox(QPainter& p, QRect box, const QStringList& lines, const QColor& color,
-                  const QColor& background, const QRect& bounds) {
+// A framed block of text lines in `box`.
+void paintTextBox(QPainter& p, const QRect& box, const QStringList& lines, const QColor& color,
+                  const QColor& background) {
     if (lines.isEmpty()) return;
     const QFontMetrics m = p.fontMetrics();
-    box.moveRight(std::min(box.right(), bounds.right()));
-    box.moveBottom(std::min(box.bottom(), bounds.bottom()));
-    box.moveLeft(std::max(box.left(), bounds.left()));
-    box.moveTop(std::max(box.top(), bounds.top()));
     QColor fill = background;
     fill.setAlpha(230);
     p.setPen(QPen(color, 1));
@@ -42,6 +41,38 @@ void paintTextBox(QPainter& p, QRect box, const QStringList& lines, const QColor
                    Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
 }
 } // namespace
+
+QRect FreeLabelPlace(const QSize& size, const std::vector<int>& xs, const std::vector<int>& ys,
+                     const QRect& bounds, const std::vector<QRect>& taken) {
+    constexpr int kGap = 3;
+    // The wanted heights first, then just below or above each box already placed, nearest to
+    // the first wanted height first.
+    std::vector<int> beside;
+    for (const QRect& r : taken) {
+        beside.push_back(r.bottom() + 1 + kGap);
+        beside.push_back(r.top() - kGap - size.height());
+    }
+    std::stable_sort(beside.begin(), beside.end(), [&](int a, int b) {
+        return std::abs(a - ys.front()) < std::abs(b - ys.front());
+    });
+    std::vector<int> heights = ys;
+    heights.insert(heights.end(), beside.begin(), beside.end());
+    for (int x : xs)
+        for (int y : heights) {
+            const QRect box(QPoint(x, y), size);
+            const bool free = std::none_of(taken.begin(), taken.end(), [&](const QRect& r) {
+                return box.adjusted(-1, -1, 1, 1).intersects(r);
+            });
+            if (free && bounds.contains(box)) return box;
+        }
+    // No free place (a very small plot): the first wanted one, inside the bounds.
+    QRect box(QPoint(xs.front(), ys.front()), size);
+    box.moveRight(std::min(box.right(), bounds.right()));
+    box.moveBottom(std::min(box.bottom(), bounds.bottom()));
+    box.moveLeft(std::max(box.left(), bounds.left()));
+    box.moveTop(std::max(box.top(), bounds.top()));
+    return box;
+}
 
 RecorderOverlay::RecorderOverlay(TDiagramm* diagram, Kind kind, Hooks hooks)
     : QWidget(diagram), m_diagram(diagram), m_kind(kind), m_hooks(std::move(hooks)) {
@@ -186,33 +217,84 @@ QStringList RecorderOverlay::deltaText() const {
     return m_hooks.compare(*m_first, *m_second);
 }
 
-void RecorderOverlay::paintCursor(QPainter& p, const std::optional<CursorMark>& mark,
-                                  const QColor& color, const QRect& plot, const QRect& legend) {
-    const QStringList lines = cursorText(mark);
-    if (lines.isEmpty()) return;
+std::optional<QPoint> RecorderOverlay::anchorOf(const std::optional<CursorMark>& mark,
+                                                const QRect& plot) const {
+    if (!mark) return std::nullopt;
     const QPointF at = ValueToPixelF(m_diagram->Frame(), QPointF(mark->x, mark->y));
-    if (!std::isfinite(at.x()) || !std::isfinite(at.y())) return;
+    if (!std::isfinite(at.x()) || !std::isfinite(at.y())) return std::nullopt;
     const QPoint pixel = at.toPoint();
-    QRect box(QPoint(), textBoxSize(p.fontMetrics(), lines));
+    const bool inView = m_kind == Kind::TimeLine
+                            ? pixel.x() >= plot.left() && pixel.x() <= plot.right()
+                            : plot.contains(pixel);
+    if (!inView) return std::nullopt;
+    return pixel;
+}
+
+RecorderOverlay::LabelLayout RecorderOverlay::labelLayout() const {
+    LabelLayout layout;
+    if (!m_diagram) return layout;
+    const QFontMetrics m(m_diagram->font());
+    const DiagramFrame& f = m_diagram->Frame();
+    const QRect plot(f.left, f.top, f.width, f.height);
+    std::vector<QRect> taken;
+    if (const QRect legendBox = LegendRect(m, plot, legend()); !legendBox.isEmpty())
+        taken.push_back(legendBox);
+    auto place = [&](const std::optional<CursorMark>& mark) -> std::optional<QRect> {
+        const QStringList lines = cursorText(mark);
+        const std::optional<QPoint> at = anchorOf(mark, plot);
+        if (lines.isEmpty() || !at) return std::nullopt;
+        const QSize size = textBoxSize(m, lines);
+        // Beside the line at the top, or beside the point below it; the other side or above
+        // where there is no room.
+        const QRect box =
+            m_kind == Kind::TimeLine
+                ? FreeLabelPlace(size, {at->x() + 4, at->x() - 4 - size.width()}, {plot.top() + 4},
+                                 plot, taken)
+                : FreeLabelPlace(size, {at->x() + 8, at->x() - 8 - size.width()},
+                                 {at->y() + 8, at->y() - 8 - size.height()}, plot, taken);
+        taken.push_back(box);
+        return box;
+    };
+    layout.first = place(m_first);
+    layout.second = place(m_second);
+    // The difference belongs to the cursors: with neither of them in the view it is hidden.
+    const QStringList delta = deltaText();
+    if (!delta.isEmpty() && (anchorOf(m_first, plot) || anchorOf(m_second, plot))) {
+        const QSize size = textBoxSize(m, delta);
+        layout.delta = FreeLabelPlace(size, {plot.left() + 4, plot.right() - 3 - size.width()},
+                                      {plot.bottom() - 3 - size.height()}, plot, taken);
+    }
+    return layout;
+}
+
+std::vector<RecorderOverlay::SideLabel> RecorderOverlay::sideLabelLayout() const {
+    std::vector<SideLabel> labels;
+    if (!m_diagram) return labels;
+    const QFontMetrics m(m_diagram->font());
+    const DiagramFrame& f = m_diagram->Frame();
+    for (const auto& [value, text] : m_hooks.sideLabels) {
+        const double y = ValueToPixelF(f, QPointF(0, value)).y();
+        if (!std::isfinite(y)) continue;
+        QRect r(0, 0, m.horizontalAdvance(text) + 2, m.height());
+        r.moveTopLeft(
+            QPoint(f.left + f.width + 4, static_cast<int>(std::lround(y)) - r.height() / 2));
+        labels.push_back({r, text});
+    }
+    return labels;
+}
+
+void RecorderOverlay::paintMark(QPainter& p, const std::optional<CursorMark>& mark,
+                                const QColor& color, const QRect& plot) {
+    const std::optional<QPoint> at = anchorOf(mark, plot);
+    if (!at || cursorText(mark).isEmpty()) return;
     if (m_kind == Kind::TimeLine) {
-        if (pixel.x() < plot.left() || pixel.x() > plot.right()) return;
         p.setPen(QPen(color, 1, Qt::DashLine));
-        p.drawLine(QPointF(at.x(), plot.top()), QPointF(at.x(), plot.bottom()));
-        // Beside the line at the top, on its left where the right has no room, and below the
-        // legend where they would meet.
-        box.moveTopLeft(QPoint(pixel.x() + 4, plot.top() + 4));
-        if (box.right() > plot.right()) box.moveRight(pixel.x() - 4);
-        if (box.intersects(legend)) box.moveTop(legend.bottom() + 4);
+        p.drawLine(QPointF(at->x(), plot.top()), QPointF(at->x(), plot.bottom()));
     } else {
-        if (!plot.contains(pixel)) return;
         p.setPen(QPen(color, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(at, 5, 5);
-        box.moveTopLeft(pixel + QPoint(8, 8));
-        if (box.right() > plot.right()) box.moveRight(pixel.x() - 8);
-        if (box.bottom() > plot.bottom()) box.moveBottom(pixel.y() - 8);
+        p.drawEllipse(QPointF(*at), 5, 5);
     }
-    paintTextBox(p, box, lines, color, m_diagram->Color(), plot);
 }
 
 void RecorderOverlay::paintEvent(QPaintEvent*) {
@@ -222,15 +304,18 @@ void RecorderOverlay::paintEvent(QPaintEvent*) {
     const DiagramFrame& f = m_diagram->Frame();
     const QRect plot(f.left, f.top, f.width, f.height);
     const std::vector<LegendEntry> entries = legend();
-    const QRect legendBox = LegendRect(p.fontMetrics(), plot, entries);
+    p.setPen(m_diagram->ColorText());
+    for (const SideLabel& label : sideLabelLayout())
+        p.drawText(label.rect, Qt::AlignLeft | Qt::AlignVCenter, label.text);
     p.setClipRect(plot.adjusted(0, 0, 1, 1));
-    paintCursor(p, m_first, kFirstColor, plot, legendBox);
-    paintCursor(p, m_second, kSecondColor, plot, legendBox);
-    if (const QStringList lines = deltaText(); !lines.isEmpty()) {
-        QRect box(QPoint(), textBoxSize(p.fontMetrics(), lines));
-        box.moveBottomLeft(QPoint(plot.left() + 4, plot.bottom() - 4));
-        paintTextBox(p, box, lines, kSecondColor, m_diagram->Color(), plot);
-    }
+    paintMark(p, m_first, kFirstColor, plot);
+    paintMark(p, m_second, kSecondColor, plot);
+    const LabelLayout labels = labelLayout();
+    const QColor background = m_diagram->Color();
+    if (labels.first) paintTextBox(p, *labels.first, cursorText(m_first), kFirstColor, background);
+    if (labels.second)
+        paintTextBox(p, *labels.second, cursorText(m_second), kSecondColor, background);
+    if (labels.delta) paintTextBox(p, *labels.delta, deltaText(), kSecondColor, background);
     if (m_band) {
         p.setPen(QPen(m_diagram->ColorGrid(), 1, Qt::DashLine));
         p.setBrush(Qt::NoBrush);

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Where a cursor stands, in value units: the time of a Y-t or bit cursor, the point of an XY
 // cursor; `index` is the sample or point it shows (-1 when it stands between samples).
@@ -37,6 +39,19 @@ public:
         std::function<QStringList(const CursorMark&, const CursorMark&)> compare;
         // The legend; none without this.
         std::function<std::vector<LegendEntry>()> legend;
+        // Names written beside the plot, right of it, at these vertical values.
+        std::vector<std::pair<double, QString>> sideLabels;
+    };
+    // Where the texts of the cursors and of their difference go (none: not shown). They never
+    // overlap each other or the legend while the plot has room for them.
+    struct LabelLayout {
+        std::optional<QRect> first;
+        std::optional<QRect> second;
+        std::optional<QRect> delta;
+    };
+    struct SideLabel {
+        QRect rect;
+        QString text;
     };
 
     RecorderOverlay(TDiagramm* diagram, Kind kind, Hooks hooks);
@@ -64,14 +79,18 @@ public:
     }
 
     std::vector<LegendEntry> legend() const;
+    LabelLayout labelLayout() const;
+    std::vector<SideLabel> sideLabelLayout() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintCursor(QPainter& p, const std::optional<CursorMark>& mark, const QColor& color,
-                     const QRect& plot, const QRect& legend);
+    // The pixel a cursor stands at, while it lies in the view.
+    std::optional<QPoint> anchorOf(const std::optional<CursorMark>& mark, const QRect& plot) const;
+    void paintMark(QPainter& p, const std::optional<CursorMark>& mark, const QColor& color,
+                   const QRect& plot);
 
     struct Axes {
         double xMin, xMax, xDiv, yMin, yMax, yDiv;
@@ -91,6 +110,12 @@ private:
     QPoint m_pressAt;
     std::optional<QRect> m_band;
 };
+
+// A place for a box of `size` inside `bounds` that keeps clear of the boxes `taken`: tried at
+// every x of `xs` in turn, at the heights of `ys` and then just beside the taken boxes. When
+// none is free, the first wanted place moved inside `bounds`.
+QRect FreeLabelPlace(const QSize& size, const std::vector<int>& xs, const std::vector<int>& ys,
+                     const QRect& bounds, const std::vector<QRect>& taken);
 
 // The three entries the recorders' pop-up menus gain.
 struct RecorderViewActions {

@@ -1,5 +1,6 @@
 // The recorders' "Speichern unter ...".
 #include "recorder_save.h"
+#include "save_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,6 +65,9 @@ bool SaveRecorderFile(RecorderHost& host, const QString& path, SaveFormat format
     QString reason;
     if (bytes.isEmpty() || !SaveBytesFile(path, bytes, &reason)) {
         host.showStatus(FileErrorStatus(reason));
+        // The user asked for this file: the reason goes where they look, not only into the
+        // status line.
+        host.showError(SaveFailureText(path, reason));
         return false;
     }
     host.showStatus(QStringLiteral(" Gespeichert: ") + QDir::toNativeSeparators(path));

@@ -28,6 +28,10 @@ void DesktopRecorderHost::showMessage(const QString& text) {
     QMessageBox::information(m_dialogParent, QApplication::applicationName(), text);
 }
 
+void DesktopRecorderHost::showError(const QString& text) {
+    QMessageBox::critical(m_dialogParent, QApplication::applicationName(), text);
+}
+
 QString DesktopRecorderHost::chooseSaveFile(const QString& filters, const QString& suggestion,
                                             QString& selectedFilter) {
     return QFileDialog::getSaveFileName(m_dialogParent, QStringLiteral("Speichern unter"),

@@ -28,6 +28,7 @@ public:
     bool rightShiftHeld() const override;
     QString chooseDirectory() override;
     void showMessage(const QString& text) override;
+    void showError(const QString& text) override;
     QString chooseSaveFile(const QString& filters, const QString& suggestion,
                            QString& selectedFilter) override;
 

@@ -134,7 +134,8 @@ RecorderSaveSources XyPage::saveSources() {
     src.suggestion = QStringLiteral("XY");
     src.table = [this] { return FileText(m_recorder.exportTable()); };
     src.csv = [this] {
-        return XyCsv(m_recorder.points(), m_recorder.count(), m_host.countsPerVolt());
+        return XyCsv(m_recorder.points(), m_recorder.count(), m_host.countsPerVolt(),
+                     m_recorder.xQuantity(), m_recorder.yQuantity());
     };
     src.curves = [this] {
         return std::vector<DiagramCurve>{

@@ -82,6 +82,7 @@ void XyRecorder::tick() {
         emit recordingEnded();
     }
     if (m_recording)
-        m_host.showStatus(QStringLiteral(" Verbleibende XY-Messpunkte: ") + QString::number(m_bar));
+        m_host.showProgress(QStringLiteral(" Verbleibende XY-Messpunkte: ") +
+                            QString::number(m_bar));
     if (m_timer->interval() >= kAutoSaveIntervalMs && m_recording) emit saveDue();
 }

@@ -78,8 +78,29 @@ void TstCommandLine::usage_data() {
     QTest::newRow("record, unknown option")
         << QStringList{"--record", "bit", "--channel", "1"} << 2 << QString()
         << QStringLiteral("Unbekannte Option für --record bit: --channel\nAufruf:");
+    const QString program = QStringLiteral(PROGRAM_DATA_DIR "/hallo.tqx");
     QTest::newRow("run without a file")
-        << QStringList{"--run"} << 2 << QString() << QStringLiteral("Aufruf: tessaro --run");
+        << QStringList{"--run"} << 2 << QString()
+        << QStringLiteral("DATEI.tqx fehlt.\nAufruf: tessaro --run");
+    QTest::newRow("run, bad delay")
+        << QStringList{"--run", program, "--delay", "9"} << 2 << QString()
+        << QStringLiteral("Ungültige Angabe: --delay 9\n"
+                          "Aufruf: tessaro --run DATEI.tqx [--port PORT] [--delay POSITION]\n"
+                          "  POSITION: 0 bis 7 (Takt 1, 10, 20, 50, 100, 200, 500, 1000 ms; ohne "
+                          "Angabe 5)\n") +
+               hint;
+    QTest::newRow("run, delay without a value")
+        << QStringList{"--run", program, "--delay"} << 2 << QString()
+        << QStringLiteral("Wert fehlt: --delay\nAufruf: tessaro --run");
+    QTest::newRow("run, port missing before the next option")
+        << QStringList{"--run", program, "--port", "--delay", "0"} << 2 << QString()
+        << QStringLiteral("Ungültige Angabe: --port --delay\nAufruf: tessaro --run");
+    QTest::newRow("run, unknown option")
+        << QStringList{"--run", program, "--rate", "1"} << 2 << QString()
+        << QStringLiteral("Unbekannte Option für --run: --rate\nAufruf: tessaro --run");
+    QTest::newRow("run, two files")
+        << QStringList{"--run", program, program} << 2 << QString()
+        << "Zu viele oder falsche Angaben: " + program + "\nAufruf: tessaro --run";
     QTest::newRow("probe, no such port")
         << QStringList{"--probe", kMissingPort} << 1 << QStringLiteral(" Keine Verbindung.\n")
         << "Die Schnittstelle /dev/" + kMissingPort + " gibt es nicht. Vorhanden: ";

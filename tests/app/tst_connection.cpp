@@ -1,14 +1,21 @@
 // Connection control offscreen against a scripted box on a pseudo-terminal: connect,
-// identify, outputs taken over, Ctrl connect, a port that does not open, the port list's count
-// rule. The connects that wait for a box are in tst_connection_waits.
+// identify, outputs taken over, Ctrl connect, a port that does not open and why, the port
+// list's count rule and what it names. The connects that wait for a box are in
+// tst_connection_waits.
 #include "fake_serial_box.h"
+#include "fake_system_tree.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
+#include "open_watch.h"
 #include "ports.h"
 #include "select_port.h"
 
 #include <QtTest>
+#include <pty.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 using namespace interfacebox;
 using fakes::FakeSerialBox;
@@ -33,15 +40,21 @@ private slots:
     void cleanup();
     void connectsIdentifiesAndTakesOverOutputs();
     void ctrlConnectUses19200TwoStopBits();
-    void unopenablePort();
+    void clickExplainsAPortThatDoesNotOpen_data();
+    void clickExplainsAPortThatDoesNotOpen();
+    void onlyAClickExplains();
     void portListCountRule();
+    void portListNamesAdaptersAndLeavesTheConsoleAlone();
 
 private:
     std::unique_ptr<TForm1> form;
+    QStringList errors; // what the connection control's message boxes showed
 };
 
 void TstConnection::init() {
     form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
+    errors.clear();
+    form->overview->showError = [this](const QString& text) { errors << text; };
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
@@ -100,12 +113,62 @@ void TstConnection::ctrlConnectUses19200TwoStopBits() {
     CloseSerialPort();
 }
 
-void TstConnection::unopenablePort() {
+void TstConnection::clickExplainsAPortThatDoesNotOpen_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no such port") << "missing";
+    QTest::newRow("no permission") << "permission";
+}
+
+void TstConnection::clickExplainsAPortThatDoesNotOpen() {
+    QFETCH(QString, cause);
+    FakeSystemTree sys; // a machine without serial ports
     OverviewPage* p = form->overview;
-    selectPort(p, QStringLiteral("ttyDoesNotExist9"));
+    QString port = QStringLiteral("ttyDoesNotExist9");
+    QString expected = QStringLiteral("Die Schnittstelle /dev/ttyDoesNotExist9 gibt es nicht. "
+                                      "Vorhanden: keine (ist die Box angesteckt?).");
+    // A terminal only root may open; the test steps down to an ordinary user for the click
+    // (root may open anything), and back.
+    int master = -1, slave = -1;
+    char name[64] = {};
+    bool steppedDown = false;
+    if (cause == QLatin1String("permission")) {
+        QCOMPARE(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        port = QString::fromLocal8Bit(name).mid(5);
+        steppedDown = ::geteuid() == 0;
+        QCOMPARE(::chmod(name, steppedDown ? 0600 : 0), 0);
+        if (steppedDown) QCOMPARE(::seteuid(65534), 0);
+        const passwd* pw = ::getpwuid(::geteuid());
+        const QString user = QString::fromLocal8Bit(pw ? pw->pw_name : "$USER");
+        expected = "Keine Berechtigung für /dev/" + port + ": der Benutzer " + user +
+                   " ist nicht in der Gruppe dialout. Abhilfe: sudo usermod -aG dialout " + user +
+                   ", danach ab- und wieder anmelden.";
+    }
+    selectPort(p, port);
     QTest::mouseClick(p->Button1, Qt::LeftButton);
+    if (steppedDown) QCOMPARE(::seteuid(0), 0);
+    if (master >= 0) ::close(master);
     QCOMPARE(form->statusText(), QStringLiteral(" Keine Verbindung."));
+    QCOMPARE(errors, QStringList{expected});
     QVERIFY(!IsConnected());
+}
+
+void TstConnection::onlyAClickExplains() {
+    // The connects that no click started (--connect at start, those after an upload) keep to
+    // the status text; the port timer never explains anything.
+    FakeSystemTree sys;
+    OverviewPage* p = form->overview;
+    p->TimerCOM->stop();
+    p->Timer1Timer();
+    selectPort(p, QStringLiteral("ttyDoesNotExist9"));
+    p->Button1Click();
+    QCOMPARE(form->statusText(), QStringLiteral(" Keine Verbindung."));
+    QVERIFY(errors.isEmpty());
+    // Enter on the overview presses the button: that is a click, and it is explained.
+    form->PageControl1->setCurrentIndex(1);
+    QTest::keyClick(form->PageControl1->tabBar(), Qt::Key_Return);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().startsWith(QStringLiteral("Die Schnittstelle /dev/ttyDoesNotExist9")));
 }
 
 void TstConnection::portListCountRule() {
@@ -134,6 +197,30 @@ void TstConnection::portListCountRule() {
     p->Timer1Timer();
     QCOMPARE(p->ListBoxCOM->item(1)->text(), QStringLiteral("rfcomm1"));
     QCOMPARE(p->ListBoxCOM->currentRow(), 1);
+}
+
+void TstConnection::portListNamesAdaptersAndLeavesTheConsoleAlone() {
+    FakeSystemTree sys;
+    sys.addUsbDevice("pci0/usb1/1-1", "1a86", "7523", "USB Serial");
+    sys.addUsbInterface("pci0/usb1/1-1/1-1:1.0", "ch341");
+    sys.addTty("ttyUSB0", "pci0/usb1/1-1/1-1:1.0/ttyUSB0", "ch341-uart");
+    // The kernel's console on the PC's UART: a probe would write into it.
+    sys.addTty("ttyS0", "platform/serial8250/ttyS0:0", "serial8250", "4:64");
+    sys.setConsoles("tty0 ttyS0");
+    const OpenWatch console(sys.addDeviceNode("ttyS0"));
+    QVERIFY(console.valid());
+    OverviewPage* p = form->overview;
+    p->TimerCOM->stop();
+    p->ListBoxCOM->clear();
+    for (int tick = 0; tick < 3; ++tick)
+        p->Timer1Timer();
+    QCOMPARE(p->ListBoxCOM->count(), 1);
+    QListWidgetItem* item = p->ListBoxCOM->item(0);
+    QCOMPARE(item->text(), QStringLiteral("ttyUSB0"));
+    QCOMPARE(item->toolTip(),
+             QStringLiteral("CH340 (Arduino-Nachbau), USB 1a86:7523, \"USB Serial\""));
+    QVERIFY(!console.opened());
+    QVERIFY(errors.isEmpty());
 }
 
 QTEST_MAIN(TstConnection)

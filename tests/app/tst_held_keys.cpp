@@ -1,6 +1,7 @@
 // Ctrl held on the window's one source of held keys reaches every page with a Ctrl effect:
 // a recorder's start button chooses the save directory instead of starting, "Bis Tastendruck"
 // ends a program's loop, and the overview's connect announces the Quintor line settings.
+#include "fake_system_tree.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
 #include "select_port.h"
@@ -91,6 +92,7 @@ QStringList TstHeldKeys::runUntilKeyPressed() {
 }
 
 QStringList TstHeldKeys::connectToMissingPort() {
+    FakeSystemTree sys; // no serial ports: the explanation reads the same on every machine
     selectPort(form->overview, QStringLiteral("ttyDoesNotExist9"));
     DialogCloser closer;
     QTest::mouseClick(form->overview->Button1, Qt::LeftButton);
@@ -110,10 +112,15 @@ void TstHeldKeys::ctrlOnTheWindowReachesEveryPage_data() {
     QTest::newRow("bit recorder, Ctrl") << Place::BitRecorder << true << directoryChoice;
     QTest::newRow("program") << Place::Program << false << QStringList{"running"};
     QTest::newRow("program, Ctrl") << Place::Program << true << QStringList{"ended"};
-    QTest::newRow("overview") << Place::Overview << false << QStringList{" Keine Verbindung."};
+    // The port does not open: the click explains why, the status keeps its short text.
+    const QString missing =
+        "QMessageBox: Die Schnittstelle /dev/ttyDoesNotExist9 gibt es nicht. Vorhanden: keine "
+        "(ist die Box angesteckt?).";
+    QTest::newRow("overview") << Place::Overview << false
+                              << QStringList{missing, " Keine Verbindung."};
     QTest::newRow("overview, Ctrl")
         << Place::Overview << true
-        << QStringList{"QMessageBox: ttyDoesNotExist9:19200,8,N,2", " Keine Verbindung."};
+        << QStringList{"QMessageBox: ttyDoesNotExist9:19200,8,N,2", missing, " Keine Verbindung."};
 }
 
 void TstHeldKeys::ctrlOnTheWindowReachesEveryPage() {

@@ -5,8 +5,39 @@
 #include "ltessaro1.h"
 
 #include <QtTest>
+#include <cmath>
+#include <map>
 
 using namespace interfacebox;
+
+namespace {
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double luminance(QRgb rgb) {
+    double sum = 0;
+    const std::pair<int, double> channels[] = {
+        {qRed(rgb), 0.2126}, {qGreen(rgb), 0.7152}, {qBlue(rgb), 0.0722}};
+    for (const auto& [value, weight] : channels) {
+        const double c = value / 255.0;
+        sum += weight * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+}
+double contrast(QRgb a, QRgb b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The colour most pixels of the inner part have: the face of a button.
+QRgb faceOf(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+            ++counts[image.pixel(x, y)];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](auto& a, auto& b) { return a.second < b.second; })
+        ->first;
+}
+} // namespace
 
 class TstOverview : public QObject {
     Q_OBJECT
@@ -14,6 +45,8 @@ private slots:
     void init();
     void startsOnOverviewWithDesignText();
     void togglesWriteOutputs();
+    void pressedToggleReadsClearly();
+    void extendedKeyShowsTheColumnFirstTime();
     void pollFollowsOutputsWrittenElsewhere();
     void meterClickSwitchesRange();
     void wheelNotchMovesSliderByOne();
@@ -63,6 +96,60 @@ void TstOverview::togglesWriteOutputs() {
     QCOMPARE(p->ToggleBoxGet(), 5);
     QTest::mouseClick(p->ToggleBoxes[0], Qt::LeftButton);
     QCOMPARE(int(LastDigitalOutputs()), 4);
+}
+
+void TstOverview::pressedToggleReadsClearly() {
+    OverviewPage* p = form->overview;
+    QPushButton* toggle = p->ToggleBoxes[5];
+    const QRgb releasedFace = faceOf(toggle->grab().toImage());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(toggle->isChecked());
+    // The specified caption colour of a pressed toggle stays.
+    QCOMPARE(toggle->palette().color(QPalette::ButtonText), QColor(0xB9, 0xD1, 0xEA));
+    const QImage pressed = toggle->grab().toImage();
+    const QRgb face = faceOf(pressed);
+    // Pressed and released faces are told apart at a glance.
+    QVERIFY2(contrast(face, releasedFace) >= 3.0,
+             qPrintable(QString::number(contrast(face, releasedFace))));
+    // The digit: the pixels that stand out most from the face, in the caption colour.
+    QRgb caption = face;
+    for (int y = 0; y < pressed.height(); ++y)
+        for (int x = 0; x < pressed.width(); ++x)
+            if (contrast(pressed.pixel(x, y), face) > contrast(caption, face))
+                caption = pressed.pixel(x, y);
+    QVERIFY2(contrast(caption, face) >= 4.5,
+             qPrintable(QStringLiteral("%1 on %2: %3")
+                            .arg(QColor(caption).name(), QColor(face).name())
+                            .arg(contrast(caption, face))));
+    QVERIFY2(contrast(caption, qRgb(0xB9, 0xD1, 0xEA)) < 1.1, qPrintable(QColor(caption).name()));
+    // Released again, it looks as before.
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(faceOf(toggle->grab().toImage()), releasedFace);
+}
+
+void TstOverview::extendedKeyShowsTheColumnFirstTime() {
+    // The column is seen when it is not hidden and the window is wide enough for it.
+    auto seen = [this] {
+        const QWidget* column = form->overview->PanelAOUT;
+        return !column->isHidden() &&
+               column->mapTo(form.get(), QPoint(column->width(), 0)).x() <= form->width();
+    };
+    QVERIFY(!seen());
+    const int start = form->width();
+    QTest::keyClick(form.get(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(seen());
+    QVERIFY(form->overview->PanelAOUT->isVisible());
+    QCOMPARE(form->width(), 684);
+    QTest::keyClick(form.get(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!seen());
+    QCOMPARE(form->width(), start);
+    // From another page, where the column is not visible since its page is not shown.
+    form->PageControl1->setCurrentIndex(5);
+    QTest::keyClick(form.get(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(seen());
+    QTest::keyClick(form.get(), Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!seen());
+    QCOMPARE(form->width(), start);
 }
 
 void TstOverview::pollFollowsOutputsWrittenElsewhere() {

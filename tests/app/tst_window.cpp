@@ -5,8 +5,11 @@
 #include "program_file.h"
 #include "select_port.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -74,11 +77,14 @@ private slots:
         if (focus == QLatin1String("CheckBoxX10")) target = p->CheckBoxX10;
         target->setFocus();
         QSignalSpy clicked(p->Button1, &QPushButton::clicked);
+        QStringList explained;
+        p->showError = [&](const QString& text) { explained << text; };
         const Qt::KeyboardModifiers modifiers =
             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         QTest::keyClick(target, Qt::Key(key), modifiers);
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(form->statusText(), QStringLiteral(" Keine Verbindung."));
+        QCOMPARE(explained.size(), 1); // as after a click: why the port did not open
         QVERIFY(!p->ToggleBoxes[3]->isChecked());
     }
 
@@ -153,6 +159,94 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(form->PageControl1->currentIndex(), 1);
         QCOMPARE(form->programPage->ListBox1real.lines, kDefaultProgram);
+    }
+
+    // Explicit file actions that fail end in a message box with the reason: "Öffnen..." of a
+    // file that is no program (the refusal a file named at start gets) and a recorder's
+    // "Speichern unter ..." into a folder that does not exist.
+    void failedFileActionsShowAMessageBox() {
+        open();
+        form->showError = [this](const QString& text) {
+            QMessageBox::critical(form.get(), QStringLiteral("Tessaro"), text);
+        };
+        QTemporaryDir dir;
+        const QString hex = dir.filePath(QStringLiteral("bild.hex"));
+        QFile file(hex);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(":00000001FF\n");
+        file.close();
+        ProgramPage* program = form->programPage;
+        program->askOpenFileName = [&] { return hex; };
+        form->PageControl1->setCurrentIndex(5);
+        QAction* openAction = program->PopupMenu1->actions().at(3);
+        QCOMPARE(openAction->text(), QStringLiteral("Öffnen..."));
+        QCOMPARE(answeringDialogs([&] { openAction->trigger(); }),
+                 QStringList{RejectedFileText(hex)});
+        QCOMPARE(program->ListBox1real.lines, kDefaultProgram);
+
+        const QString target = dir.filePath(QStringLiteral("fehlt/bild.png"));
+        form->PageControl1->setCurrentIndex(4);
+        QCOMPARE(form->bitPage->ddView.saveAs->text(), QStringLiteral("Speichern unter ..."));
+        const QStringList shown =
+            answeringDialogs([&] { form->bitPage->ddView.saveAs->trigger(); }, target);
+        QCOMPARE(shown, QStringList{QStringLiteral("Die Datei \"%1\" kann nicht geschrieben "
+                                                   "werden: Datei oder Ordner nicht gefunden")
+                                        .arg(target)});
+        QCOMPARE(form->statusText(),
+                 QStringLiteral(" Datei-Fehler! Datei oder Ordner nicht gefunden"));
+    }
+
+    // The output window shows the newest line after runs made while it was hidden: behind
+    // another editor page or another page of the window.
+    void programOutputFollowsWhileHidden() {
+        open();
+        form->PageControl1->setCurrentIndex(5);
+        ProgramPage* page = form->programPage;
+        RunPage* run = page->TabSheetRUN;
+        run->Slider1->setValue(0);
+        QScrollBar* bar = run->Memo1p->verticalScrollBar();
+        auto runOnce = [&] {
+            QTest::mouseClick(run->ButtonRUN, Qt::LeftButton);
+            QTRY_VERIFY(!page->run->IsRunning());
+        };
+        for (int i = 0; i < 12; ++i)
+            runOnce();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        for (int hide : {0, 1, 0, 1}) {
+            if (hide == 0)
+                page->PageControl2->setCurrentIndex(3);
+            else
+                form->PageControl1->setCurrentIndex(1);
+            for (int i = 0; i < 3; ++i)
+                runOnce();
+            page->PageControl2->setCurrentWidget(run);
+            form->PageControl1->setCurrentIndex(5);
+            QTRY_COMPARE(bar->value(), bar->maximum());
+        }
+    }
+
+private:
+    // Runs the action and answers the modal dialogs it opens: a file dialog with `fileName`,
+    // a message box with its button. Returns the texts of the message boxes.
+    QStringList answeringDialogs(const std::function<void()>& action,
+                                 const QString& fileName = {}) {
+        QStringList messages;
+        QTimer watcher;
+        watcher.setInterval(20);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                messages << box->text();
+                box->done(QMessageBox::Ok);
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(fileName);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        watcher.start();
+        action();
+        return messages;
     }
 };
 

@@ -101,8 +101,13 @@ void TstWindowPort::missingPortKeepsTheShortStatus() {
     open({"--port", "pts/987654"});
     OverviewPage* p = form->overview;
     const QString hint = p->ListBoxCOM->toolTip();
+    QStringList explained;
+    p->showError = [&](const QString& text) { explained << text; };
     QTest::mouseClick(p->Button1, Qt::LeftButton);
     QCOMPARE(form->statusText(), QStringLiteral(" Keine Verbindung."));
+    QCOMPARE(explained.size(), 1);
+    QVERIFY(explained.first().startsWith(
+        QStringLiteral("Die Schnittstelle /dev/pts/987654 gibt es nicht. Vorhanden: ")));
     QCOMPARE(p->ListBoxCOM->toolTip(), hint);
     QVERIFY(!IsConnected());
 }

@@ -23,6 +23,7 @@ public:
         return directoryAnswer;
     }
     void showMessage(const QString& text) override { messages << text; }
+    void showError(const QString& text) override { errors << text; }
 
     double k = 51.0;
     bool ctrl = false;
@@ -33,6 +34,7 @@ public:
     QString status;
     QStringList statusHistory;
     QStringList messages;
+    QStringList errors;
 };
 
 } // namespace fakes

@@ -57,4 +57,24 @@ inline bool WriteToProgram(int master, const std::uint8_t* data, std::size_t siz
     return true;
 }
 
+// The line speed the program set on its side of the terminal, as a termios code (on Linux a
+// master reports its slave's settings); -1 when unknown.
+inline int ProgramLineSpeed(int master) {
+    termios tio{};
+    if (::tcgetattr(master, &tio) != 0) return -1;
+    return static_cast<int>(cfgetospeed(&tio));
+}
+
+// The termios code of the speeds the bootloaders use.
+inline int SpeedCode(int baud) {
+    switch (baud) {
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    default:
+        return B9600;
+    }
+}
+
 } // namespace fakes

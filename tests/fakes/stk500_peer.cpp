@@ -33,6 +33,11 @@ void Stk500Peer::run() {
             std::lock_guard lock(m_mutex);
             m_received.insert(m_received.end(), buffer, buffer + n);
         }
+        if (!hear(buffer, static_cast<std::size_t>(n))) {
+            ::close(m_master);
+            m_master = -1;
+            return;
+        }
         pending.insert(pending.end(), buffer, buffer + n);
         handle(pending);
         if (m_vanished) {
@@ -44,12 +49,37 @@ void Stk500Peer::run() {
     }
 }
 
+bool Stk500Peer::hear(std::uint8_t* bytes, std::size_t count) {
+    const int speed = fakes::ProgramLineSpeed(m_master);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastSpeed >= 0 && speed != m_lastSpeed) {
+        if (m_script.vanishOnSpeedChange) {
+            m_vanished = true;
+            return false;
+        }
+        m_deafUntil = now + std::chrono::milliseconds(m_script.deafAfterSpeedChange);
+    }
+    m_lastSpeed = speed;
+    const bool garbled = m_script.baud != 0 && speed != fakes::SpeedCode(m_script.baud);
+    for (std::size_t i = 0; i < count; ++i)
+        if (garbled || now < m_deafUntil) bytes[i] = 0x00;
+    return true;
+}
+
 void Stk500Peer::reply(std::initializer_list<std::uint8_t> bytes) {
     reply(std::vector<std::uint8_t>(bytes));
 }
 
 void Stk500Peer::reply(const std::vector<std::uint8_t>& bytes) {
     if (m_silent || m_vanished) return;
+    if (m_script.garbage) {
+        // What a bootloader at a speed near ours, or a sketch that prints, might send.
+        std::vector<std::uint8_t> noise(bytes.size());
+        for (std::size_t i = 0; i < noise.size(); ++i)
+            noise[i] = static_cast<std::uint8_t>(0xE0 + (i % 7));
+        fakes::WriteToProgram(m_master, noise.data(), noise.size());
+        return;
+    }
     fakes::WriteToProgram(m_master, bytes.data(), bytes.size());
 }
 

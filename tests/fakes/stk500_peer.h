@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -26,6 +27,12 @@ public:
         int vanishAfterPages = -1;     // after this many answered pages the board is unplugged
         int flipReadBackByte = -1;     // this flash byte is sent inverted when read back
         int readBackLength = -1;       // read-back replies stop after this many data bytes
+        // The speed the bootloader listens at (0: any). Bytes sent at another speed arrive
+        // garbled, as zero bytes, which no command starts with.
+        int baud = 0;
+        bool garbage = false;             // every reply byte comes garbled
+        int deafAfterSpeedChange = 0;     // ms without hearing after the program changes speed
+        bool vanishOnSpeedChange = false; // unplugged when the program changes speed
     };
 
     struct PageWrite {
@@ -58,6 +65,8 @@ public:
 private:
     void run();
     void handle(std::vector<std::uint8_t>& pending);
+    // Applies the line speed the program set to bytes just received; false when unplugged.
+    bool hear(std::uint8_t* bytes, std::size_t count);
     void reply(std::initializer_list<std::uint8_t> bytes);
     void reply(const std::vector<std::uint8_t>& bytes);
 
@@ -78,5 +87,7 @@ private:
     bool m_leftProgMode = false;
     bool m_silent = false;
     bool m_vanishArmed = false;
+    int m_lastSpeed = -1; // the program's line speed as last seen (a termios code)
+    std::chrono::steady_clock::time_point m_deafUntil{};
     std::atomic<bool> m_vanished{false};
 };

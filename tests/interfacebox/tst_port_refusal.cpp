@@ -127,7 +127,7 @@ void TstPortRefusal::refused() {
         QVERIFY(reader >= 0);
     }
     // Watched from here on: only the program's opens count.
-    fakes::OpenWatch watch(QFile::encodeName(watched).toStdString());
+    OpenWatch watch(watched);
     QVERIFY(watch.valid());
 
     const ConnectResult result = ConnectBox(port.toStdString(), serialSettings());

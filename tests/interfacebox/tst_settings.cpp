@@ -308,9 +308,9 @@ void TstSettings::busPathThatIsNoAdapter() {
     writeIni("[Hard]\ni2cBUS=" + path.toLocal8Bit() + "\n");
     SetMillisecondClock([] { return 0u; }); // simulated input A: 254
     // Its type is looked at before any open: none of these is opened at all.
-    std::unique_ptr<fakes::OpenWatch> opens;
+    std::unique_ptr<OpenWatch> opens;
     if (kind != "missing") {
-        opens = std::make_unique<fakes::OpenWatch>(QFile::encodeName(path).toStdString());
+        opens = std::make_unique<OpenWatch>(path);
         QVERIFY(opens->valid());
     }
     LoadHardwareSettings();
@@ -364,7 +364,7 @@ void TstSettings::noSettingsFile() {
     QFETCH(QString, kind);
     QFETCH(QString, problem);
     const QByteArray name("tessaro.ini");
-    std::string watched = name.toStdString();
+    QString watched = QString::fromLatin1(name);
     int writer = -1;
     if (kind == "fifo") {
         QCOMPARE(::mkfifo(name.constData(), 0600), 0);
@@ -376,12 +376,12 @@ void TstSettings::noSettingsFile() {
         QVERIFY(QDir().mkdir(QString::fromLatin1(name)));
     } else if (kind == "device") {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QString::fromLatin1(name)));
-        watched = "/dev/zero";
+        watched = QStringLiteral("/dev/zero");
     } else if (kind == "large") {
         writeIni("[Hard]\nadc1=10\n");
         QVERIFY(QFile::resize(QString::fromLatin1(name), (1 << 20) + 1));
     }
-    fakes::OpenWatch watch(watched);
+    OpenWatch watch(watched);
     QVERIFY(watch.valid());
     LoadHardwareSettings();
     QCOMPARE(QString::fromStdString(SettingsFileProblem()), problem);

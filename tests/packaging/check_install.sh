@@ -2,8 +2,9 @@
 # Usage: check_install.sh BUILD_DIR APP_ID
 # Installs BUILD_DIR with DESTDIR into a fresh staging folder and checks: the exact file list,
 # desktop-file-validate, appstreamcli validate, the MIME definition through
-# update-mime-database, the manual pages through groff, the staged programs running, and a
-# clear message for a destination that cannot be written.
+# update-mime-database, the manual pages through groff, the manual's synopsis against the
+# program's help, the staged programs running, and a clear message for a destination that
+# cannot be written.
 set -uo pipefail
 build=$1
 id=$2
@@ -85,6 +86,35 @@ for page in "$share"/man/man1/*.1.gz; do
     else
         fail "groff warnings in $(basename "$page"): $out"
     fi
+done
+
+# The manual's synopsis lists what the program's own help does: every mode and option, and
+# on the line of each mode the options of that mode (a recorder's from its usage hint).
+tessaro=$stage/root/usr/bin/tessaro
+synopsis=$(zcat "$share/man/man1/tessaro.1.gz" |
+    LC_ALL=C.UTF-8 groff -K utf8 -man -rLL=250n -rHY=0 -Tutf8 -P-cbou 2>/dev/null |
+    sed -n '/^ÜBERSICHT/,/^BESCHREIBUNG/p' | sed '1d;$d')
+help=$("$tessaro" --help)
+record_usage=$("$tessaro" --record 2>&1 >/dev/null | grep -v 'tessaro --help')
+options() { grep -o -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' '; }
+# The lines of `text` from the one that starts with `start` up to the next "tessaro" line.
+entry() {
+    awk -v start="$2" '/tessaro/ { on = index($0, start) > 0 } on' <<<"$1"
+}
+same_options() {
+    local name=$1 wanted=$2 listed=$3
+    if [ -n "$listed" ] && [ "$(options <<<"$wanted")" = "$(options <<<"$listed")" ]; then
+        pass "man page synopsis: $name"
+    else
+        fail "man page synopsis: $name lists '$(options <<<"$listed")', help '$(options <<<"$wanted")'"
+    fi
+}
+same_options "all options" "$help" "$synopsis"
+same_options "window" "$(entry "$help" "tessaro [")" "$(entry "$synopsis" "tessaro [")"
+same_options "--run" "$(entry "$help" "tessaro --run")" "$(entry "$synopsis" "tessaro --run")"
+for kind in yt xy bit; do
+    same_options "--record $kind" "$(entry "$record_usage" "tessaro --record $kind ")" \
+        "$(entry "$synopsis" "tessaro --record $kind ")"
 done
 
 # The staged programs run on their own, away from the build tree.

@@ -96,6 +96,51 @@ private slots:
         QCOMPARE(commands->currentIndex(), 0);
     }
 
+    // A click on a tab in any row leaves every tab where it was, so the next click at the
+    // same place hits the same tab; the chosen one carries the mark, the others do not.
+    void chosenTabsStayPutAndAreMarked_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("block");
+        QTest::newRow("commands") << "PageControl2" << -1;
+        QTest::newRow("loop conditions") << "PageControl3" << int(EditorPages::kLoopPage);
+    }
+    void chosenTabsStayPutAndAreMarked() {
+        QFETCH(QString, control);
+        QFETCH(int, block);
+        if (block >= 0) page->PageControl2->setCurrentIndex(block);
+        MultiRowTabWidget* control_ = tabs(control);
+        QTRY_VERIFY(control_->isVisible());
+        TabRows* rows = control_->tabRows();
+        QVERIFY(rows->rows() > 1);
+        std::vector<QRect> before;
+        for (int i = 0; i < rows->count(); ++i)
+            before.push_back(rows->tabRect(i));
+        const QColor mark = rows->palette().color(QPalette::Highlight);
+        auto marked = [&](const QImage& image, int tab) {
+            const QRect bar = TabRows::chosenMark(before[std::size_t(tab)]);
+            int hits = 0;
+            for (int y = bar.top(); y <= bar.bottom(); ++y)
+                for (int x = bar.left(); x <= bar.right(); ++x)
+                    hits += QColor(image.pixel(x, y)) == mark;
+            return hits == bar.width() * bar.height();
+        };
+        // Every tab of the top row and the first and last tab, in turn.
+        for (int tab = 0; tab < rows->count(); ++tab) {
+            if (before[std::size_t(tab)].top() > 0 && tab != rows->count() - 1) continue;
+            const QPoint at = before[std::size_t(tab)].center();
+            QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+            QCOMPARE(control_->currentIndex(), tab);
+            for (int i = 0; i < rows->count(); ++i)
+                QCOMPARE(rows->tabRect(i), before[std::size_t(i)]);
+            QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+            QCOMPARE(control_->currentIndex(), tab);
+            const QImage shown = rows->grab().toImage();
+            for (int i = 0; i < rows->count(); ++i)
+                QVERIFY2(marked(shown, i) == (i == tab),
+                         qPrintable(QStringLiteral("%1 chosen, %2").arg(tab).arg(i)));
+        }
+    }
+
     void dropDownRows_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<int>("condition");

@@ -177,7 +177,7 @@ private slots:
             writeFile(QStringLiteral("refused.tqx"),
                       "[DoIt]\nPROGRAMM\n" + QByteArray(kMaxProgramLines, '\n'));
         }
-        fakes::OpenWatch watch(QFile::encodeName(watched).toStdString());
+        OpenWatch watch(watched);
         QVERIFY(watch.valid());
         ProgramText text;
         const LoadResult result = LoadProgramFile(path, text);

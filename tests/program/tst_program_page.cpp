@@ -6,9 +6,12 @@
 #include "program_page.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <memory>
 
 class TstProgramPage : public QObject {
@@ -200,7 +203,8 @@ private slots:
         page->PageControl2->setCurrentIndex(0);
         page->MenuLadenClick();
         QCOMPARE(page->PageControl2->currentWidget(), page->TabSheetRUN);
-        QVERIFY(host->errors.isEmpty());
+        // A file that is no program is refused as the command line refuses it.
+        QCOMPARE(host->errors, accepted ? QStringList() : QStringList{RejectedFileText(path)});
         if (accepted) {
             QCOMPARE(shownLines(), (QStringList{"PROGRAMM", " Uhr Start", "ENDE."}));
             QCOMPARE(page->ListBox1p->currentRow(), 0);
@@ -269,6 +273,44 @@ private slots:
         QCOMPARE(page->TabSheetRUN->Memo1p->toPlainText(), QStringLiteral("B "));
         page->run->TimerRunTimer();
         QVERIFY(!page->run->IsRunning());
+    }
+
+    // Each run writes more lines than the output window shows. (Runs while the window is
+    // hidden are tested with the whole window.)
+    void outputFollowsUnlessScrolledUp() {
+        page->ListBox1real.lines = {"PROGRAMM", " Wiederhole", " \tSchreibe Zeile Durchläufe",
+                                    " Bis Durchläufe > 29", "ENDE."};
+        page->ListBox1realClick();
+        QPlainTextEdit* memo = page->TabSheetRUN->Memo1p;
+        QScrollBar* bar = memo->verticalScrollBar();
+        auto runOnce = [&] {
+            page->run->ButtonRUNClick();
+            while (page->run->IsRunning())
+                page->run->TimerRunTimer();
+        };
+        auto lastVisibleLine = [&] {
+            const QTextCursor c =
+                memo->cursorForPosition(QPoint(2, memo->viewport()->height() - 2));
+            return c.block().text();
+        };
+        for (int run = 1; run <= 3; ++run) {
+            runOnce();
+            QCOMPARE(memo->document()->blockCount(), 30 * run);
+            QVERIFY(bar->maximum() > 0);
+            QCOMPARE(bar->value(), bar->maximum());
+            QCOMPARE(lastVisibleLine(), QStringLiteral("ZEILE 30 "));
+        }
+        // Scrolled up to read: the view stays where the user put it.
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        const int reading = bar->value();
+        QVERIFY(reading < bar->maximum());
+        runOnce();
+        QCOMPARE(bar->value(), reading);
+        // Back at the end, it follows again.
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        runOnce();
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(lastVisibleLine(), QStringLiteral("ZEILE 30 "));
     }
 
     void highlightSurvivesDeletedLines() {

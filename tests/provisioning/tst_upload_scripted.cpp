@@ -69,6 +69,7 @@ private slots:
         QCOMPARE(r.pages, 3);
         QCOMPARE(r.pagesWritten, 3);
         QCOMPARE(r.syncAttempts, 2); // the 0x10 of the first answer arrives on the second
+        QCOMPARE(r.baud, 115200);
         QCOMPARE(interfacebox::SerialHandle(), 0);
 
         // Page addresses: word addresses 0x0000, 0x0040, 0x0080, low byte first; then the

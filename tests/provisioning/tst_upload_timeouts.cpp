@@ -1,5 +1,6 @@
 // The upload against a scripted STK500v1 peer that stays silent: each missing reply costs
-// the real time-out of the serial line, twenty of them when the board never synchronises.
+// the real time-out of the serial line, twenty of them when the board never synchronises
+// (two at the Uno's 115200 baud, the rest at the older bootloader's 57600).
 #include "firmware_upload.h"
 #include "hex_lines.h"
 #include "interfacebox.h"
@@ -31,7 +32,7 @@ private slots:
         QCOMPARE(r.outcome, UploadOutcome::NoSync);
         QCOMPARE(r.syncAttempts, 20);
         QCOMPARE(peer.syncRequests(), 20);
-        QVERIFY(timer.elapsed() >= 20 * 505); // twenty waits plus the two final reads
+        QVERIFY(timer.elapsed() >= 20 * 505); // twenty waits
         std::vector<std::string> counts;
         for (const auto& s : host.statuses)
             if (s.rfind("Versuche Synchronisation...(", 0) == 0) counts.push_back(s);
@@ -40,9 +41,16 @@ private slots:
         QCOMPARE(counts.back(), std::string("Versuche Synchronisation...(0)"));
         QCOMPARE(host.lastStatus(), std::string("Synchronisation gescheitert. Abbruch."));
         QCOMPARE(r.reason,
-                 std::string("Synchronisation: nach 20 Versuchen kein 0x10, zuletzt kam keine "
-                             "Antwort."));
-        QCOMPARE(host.log.back(), std::string("Synchronisation gescheitert. Abbruch."));
+                 std::string("Synchronisation: nach 20 Versuchen (2 mit 115200 Baud, 18 mit "
+                             "57600 Baud) kein 0x10, zuletzt kam keine Antwort."));
+        QVERIFY(host.logged("Keine Antwort mit 115200 Baud. Versuche 57600 Baud (älterer "
+                            "Bootloader, z. B. Arduino Nano)..."));
+        // The specified text, then the line that names both speeds and what to check.
+        QCOMPARE(host.log[host.log.size() - 2],
+                 std::string("Synchronisation gescheitert. Abbruch."));
+        QCOMPARE(host.log.back(), r.advice);
+        QVERIFY(r.advice.find("115200 Baud") != std::string::npos);
+        QVERIFY(r.advice.find("57600 Baud") != std::string::npos);
         QVERIFY(!host.logged("Sychronisiert."));
         QCOMPARE(interfacebox::SerialHandle(), 0);
     }

@@ -98,9 +98,11 @@ void TstExportTools::csvReadByPython_data() {
         << QList<QStringList>{{"t_s", "A_V"}, {"0.000", "1.320"}, {"0.020", "3.300"}};
     QTest::newRow("Y-t, B") << YtCsv(yt, 1, 1, 51.0)
                             << QList<QStringList>{{"t_s", "B_V"}, {"0.000", "1.000"}};
-    QTest::newRow("XY, negative") << XyCsv({{-120, 51}, {0, 0}}, 2, 51.0)
-                                  << QList<QStringList>{
-                                         {"X_V", "Y_V"}, {"-2.353", "1.000"}, {"0.000", "0.000"}};
+    QTest::newRow("XY, A-B over B: the header names the quantities")
+        << XyCsv({{-120, 51}, {0, 0}}, 2, 51.0, 2, 1)
+        << QList<QStringList>{{"A-B_V", "B_V"}, {"-2.353", "1.000"}, {"0.000", "0.000"}};
+    QTest::newRow("XY, A+B over B-A") << XyCsv({{102, 51}}, 1, 51.0, 4, 3)
+                                      << QList<QStringList>{{"A+B_V", "B-A_V"}, {"2.000", "1.000"}};
     QTest::newRow("bit, inputs 1 and 8")
         << BitCsv({{129, 0}, {2, 40}}, 2)
         << QList<QStringList>{{"t_s", "value", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"},

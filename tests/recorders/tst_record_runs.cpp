@@ -4,6 +4,7 @@
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"
 #include "record_command.h"
+#include "xy_recorder.h"
 
 #include <QtTest>
 #include <cstdio>
@@ -13,6 +14,7 @@ class TstRecordRuns : public QObject {
 private slots:
     void shortYtRunPrintsTheTable();
     void xyStopsAfterItsPoints();
+    void xyCountsDownAboutOnceASecond();
     void bitRunPrintsPatterns();
     void continuousRunsAreSeparated();
     void stoppedEarlyPrintsWhatItHas();
@@ -88,7 +90,33 @@ void TstRecordRuns::xyStopsAfterItsPoints() {
     const QRegularExpression row(QStringLiteral("^-?\\d+,\\d\\d\\t\\d+,\\d\\d$"));
     for (const QString& r : rows)
         QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
-    QVERIFY(status.endsWith(QStringLiteral(" XY-Schreiber beendet\n")));
+    // The last count the recorder gave (the third point ends the recording before it counts
+    // down) comes before the end, however soon after the one before.
+    QVERIFY2(status.endsWith(QStringLiteral(" Verbleibende XY-Messpunkte: 8191\n"
+                                            " XY-Schreiber beendet\n")),
+             qPrintable(status));
+}
+
+void TstRecordRuns::xyCountsDownAboutOnceASecond() {
+    RecordOptions o;
+    o.kind = RecordOptions::Kind::Xy;
+    o.rate = 0; // 10 ms: the simulated inputs give a new point at nearly every tick
+    o.seconds = 2.5;
+    QString table;
+    QString status;
+    QCOMPARE(record(o, table, status), 0);
+    const int rows = int(table.count(QLatin1Char('\n')));
+    QVERIFY2(rows > 50, qPrintable(QString::number(rows)));
+    const QString prefix = QStringLiteral(" Verbleibende XY-Messpunkte: ");
+    QStringList counts;
+    for (const QString& line : status.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line.startsWith(prefix)) counts << line.mid(prefix.size());
+    // At the start, after about one and two seconds, and the last count at the end.
+    QVERIFY2(counts.size() >= 2 && counts.size() <= 4, qPrintable(status));
+    QCOMPARE(counts.first(), QStringLiteral("8192"));
+    QCOMPARE(counts.last().toInt(), XyRecorder::kBarMaximum + 1 - rows);
+    QVERIFY2(status.endsWith(prefix + counts.last() + QStringLiteral("\n XY-Schreiber beendet\n")),
+             qPrintable(status));
 }
 
 void TstRecordRuns::bitRunPrintsPatterns() {

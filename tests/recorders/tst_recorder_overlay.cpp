@@ -86,6 +86,10 @@ private slots:
     void zoomOnlyOverAStoppedRecordingWithSamples();
     void channelChangeAndNewRunShowTheFullView();
     void bitCursorsAndTimeOnlyZoom();
+    void labelsNeverOverlap_data();
+    void labelsNeverOverlap();
+    void differenceHiddenWhenBothCursorsLeaveTheView();
+    void bitLanesNamedBesideTheDiagram();
     void bitSavesVcdAndSvg();
     void xyClickShowsTheNearestPoint();
     void saveAsEveryFormat_data();
@@ -395,6 +399,96 @@ void TstRecorderOverlay::bitCursorsAndTimeOnlyZoom() {
     QCOMPARE(d->Ydiv(), 1.0);
     QCOMPARE(d->TickDecimalsY(), std::nullopt);
     QVERIFY(o->legend().empty());
+}
+
+void TstRecorderOverlay::labelsNeverOverlap_data() {
+    QTest::addColumn<bool>("bits"); // the bit recorder, else Y-t with its legend
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    QTest::newRow("bit, two samples apart") << true << 0.08 << 0.1;
+    QTest::newRow("bit, the same sample") << true << 0.1 << 0.1;
+    QTest::newRow("bit, second left of the first") << true << 0.1 << 0.08;
+    QTest::newRow("Y-t, close, with the legend") << false << 0.06 << 0.08;
+    QTest::newRow("Y-t, at the end, under the legend") << false << 0.18 << 0.16;
+}
+
+void TstRecorderOverlay::labelsNeverOverlap() {
+    QFETCH(bool, bits);
+    QFETCH(double, first);
+    QFETCH(double, second);
+    if (!bits) recordYt();
+    TDiagramm* d = bits ? recordBits()->ddDiagram : yt->ytDiagram;
+    QTRY_VERIFY(!d->repaintPending());
+    auto* o = d->findChild<RecorderOverlay*>();
+    QVERIFY(o);
+    click(d, pixelOf(d, first, 4));
+    click(d, pixelOf(d, second, 4), Qt::ShiftModifier);
+    const RecorderOverlay::LabelLayout labels = o->labelLayout();
+    QVERIFY(labels.first && labels.second && labels.delta);
+    const DiagramFrame& f = d->Frame();
+    const QRect plot(f.left, f.top, f.width, f.height);
+    std::vector<QRect> boxes{*labels.first, *labels.second, *labels.delta};
+    if (!o->legend().empty())
+        boxes.push_back(LegendRect(QFontMetrics(d->font()), plot, o->legend()));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        QVERIFY2(plot.contains(boxes[i]), qPrintable(QString::number(i)));
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            QVERIFY2(!boxes[i].intersects(boxes[j]),
+                     qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
+    }
+    // Each cursor's text stays beside its own line.
+    for (const auto& [box, t] : {std::pair{*labels.first, first}, {*labels.second, second}}) {
+        const int line = MapX(f, t);
+        QVERIFY(box.left() == line + 4 || box.right() == line - 4);
+    }
+}
+
+void TstRecorderOverlay::differenceHiddenWhenBothCursorsLeaveTheView() {
+    BitPage* page = recordBits();
+    TDiagramm* d = page->ddDiagram;
+    QTRY_VERIFY(!d->repaintPending());
+    RecorderOverlay* o = page->ddOverlay;
+    click(d, pixelOf(d, 0.02, 4));
+    click(d, pixelOf(d, 0.04, 4), Qt::ShiftModifier);
+    QVERIFY(o->labelLayout().delta);
+    // Zoomed to a later part: neither cursor is in the view, nor is their difference.
+    drag(d, pixelOf(d, 0.1, 7), pixelOf(d, 0.18, 6.9));
+    QVERIFY(o->zoomed());
+    QTRY_VERIFY(!d->repaintPending());
+    QVERIFY(d->Xmin() > 0.04);
+    RecorderOverlay::LabelLayout labels = o->labelLayout();
+    QVERIFY(!labels.first && !labels.second && !labels.delta);
+    QVERIFY(!o->deltaText().isEmpty()); // the cursors themselves stay
+    // One cursor back in the view brings the difference back.
+    click(d, pixelOf(d, 0.14, 4));
+    labels = o->labelLayout();
+    QVERIFY(labels.first && !labels.second && labels.delta);
+}
+
+void TstRecorderOverlay::bitLanesNamedBesideTheDiagram() {
+    BitPage* page = recordBits();
+    TDiagramm* d = page->ddDiagram;
+    QTRY_VERIFY(!d->repaintPending());
+    const std::vector<RecorderOverlay::SideLabel> lanes = page->ddOverlay->sideLabelLayout();
+    QCOMPARE(int(lanes.size()), 8);
+    const DiagramFrame& f = d->Frame();
+    const QImage shown = page->ddOverlay->grab().toImage();
+    for (int n = 1; n <= 8; ++n) {
+        const RecorderOverlay::SideLabel& lane = lanes[std::size_t(n - 1)];
+        QCOMPARE(lane.text, QStringLiteral("E%1").arg(n));
+        // Right of the plot, inside the diagram, level with the trace of input n.
+        QVERIFY(lane.rect.left() > f.left + f.width);
+        QVERIFY(d->rect().contains(lane.rect));
+        const int centre = lane.rect.center().y();
+        QVERIFY2(centre > MapY(f, n - 0.5) && centre < MapY(f, n - 1.0),
+                 qPrintable(QString::number(n)));
+        // Something is written there.
+        QVERIFY(hasColorIn(shown, lane.rect, d->ColorText().rgb()));
+    }
+    // The axis keeps its labels 0 to 8.
+    QCOMPARE(d->Ymin(), 0.0);
+    QCOMPARE(d->Ymax(), 8.0);
+    QCOMPARE(d->Ydiv(), 1.0);
 }
 
 void TstRecorderOverlay::bitSavesVcdAndSvg() {

@@ -1,7 +1,10 @@
-// Saves a picture of every page of the main window at its start width, of the program
-// editor's pages and condition pages, of a long status text and of an open drop-down list,
-// as a user would see them. Usage: tessaro-screenshots OUTPUT_FOLDER
+// Saves a picture of every page of the main window at its start width, of switched-on
+// outputs, of a bit recording with two cursors, of the program editor's pages and condition
+// pages, of a long status text and of an open drop-down list, as a user would see them. Usage:
+// tessaro-screenshots OUTPUT_FOLDER
+#include "diagram_grid.h"
 #include "german_qt_texts.h"
+#include "interfacebox.h"
 #include "ltessaro1.h"
 
 #include <QApplication>
@@ -31,6 +34,7 @@ bool save(const QPixmap& picture, const QDir& dir, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    UseGermanFormats();
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "Usage: tessaro-screenshots OUTPUT_FOLDER\n");
@@ -50,6 +54,27 @@ int main(int argc, char** argv) {
         settle();
         ok &= save(window.grab(), dir, QStringLiteral("page%1-%2").arg(i).arg(pages[i]));
     }
+    // Outputs switched on, as a program or a click leaves them.
+    window.PageControl1->setCurrentIndex(1);
+    interfacebox::WriteDigitalOutputs(0xA5);
+    window.overview->ToggleBoxSet();
+    settle();
+    ok &= save(window.grab(), dir, QStringLiteral("overview-outputs-on"));
+    interfacebox::WriteDigitalOutputs(0);
+    window.overview->ToggleBoxSet();
+    // A one-second bit recording of the simulated inputs with two cursors close together.
+    BitPage* bits = window.bitPage;
+    window.PageControl1->setCurrentIndex(4);
+    bits->ddtime->setCurrentIndex(0);
+    bits->ddtimeChange();
+    bits->ButtonDDClick();
+    settle(1500);
+    const DiagramFrame& frame = bits->ddDiagram->Frame();
+    bits->ddOverlay->click(QPoint(MapX(frame, 0.40), MapY(frame, 4)), false);
+    bits->ddOverlay->click(QPoint(MapX(frame, 0.44), MapY(frame, 4)), true);
+    settle();
+    ok &= save(window.grab(), dir, QStringLiteral("bit-cursors"));
+    window.PageControl1->setCurrentIndex(5);
     ProgramPage* program = window.programPage;
     for (int b = 0; b < program->PageControl2->count(); ++b) {
         program->PageControl2->setCurrentIndex(b);

@@ -6,6 +6,7 @@
 #include "board.h"
 
 #include <avr_adc.h>
+#include <avr_flash.h>
 #include <avr_ioport.h>
 #include <avr_uart.h>
 #include <avr_watchdog.h>
@@ -27,12 +28,13 @@ namespace {
 constexpr std::uint16_t kPinB = 0x23, kDdrB = 0x24, kPortB = 0x25, kPinD = 0x29;
 constexpr std::uint16_t kDdrC = 0x27, kPortC = 0x28;
 constexpr std::uint16_t kDdrD = 0x2A, kPortD = 0x2B;
-constexpr std::uint16_t kMcusr = 0x54, kWdtcsr = 0x60;
+constexpr std::uint16_t kMcusr = 0x54, kWdtcsr = 0x60, kSpmcsr = 0x57;
 constexpr std::uint16_t kTccr1A = 0x80, kTccr1B = 0x81, kOcr1BL = 0x8A;
 constexpr std::uint16_t kUcsr0A = 0xC0, kUbrr0L = 0xC4, kUbrr0H = 0xC5;
 constexpr std::uint8_t kPorf = 1 << 0, kExtrf = 1 << 1;
 constexpr std::uint8_t kWde = 1 << 3, kWdie = 1 << 6;
 constexpr std::uint8_t kU2x = 1 << 1;
+constexpr std::uint8_t kSpmen = 1 << 0, kPgers = 1 << 1, kPgwrt = 1 << 2;
 constexpr std::uint8_t kCom1B1 = 1 << 5;
 // The Uno's fuses (crystal oscillator, slowly rising power) hold the chip in reset for
 // 16K CK + 14 CK + 65 ms after every reset; bytes that arrive meanwhile are lost.
@@ -65,6 +67,24 @@ bool g_resetSeen = false;
 void resetHook(avr_t* avr) {
     g_resetSeen = true;
     if (g_coreReset) g_coreReset(avr);
+}
+
+// simavr 1.6 lets SPM work from anywhere and on any page. The chip (datasheet, "Boot Loader
+// Support") runs SPM only from the boot section, and the lock bits the Arduino boards ship
+// with (BLB1 mode 3) keep it from erasing or writing the boot section. A refused SPM ends at
+// once, as the hardware's time-out does. One board a process, so the guard state is static.
+int (*g_flashIoctl)(avr_io_t*, std::uint32_t, void*) = nullptr;
+std::uint32_t g_bootStart = Board::kFlashSize;
+int guardedFlashIoctl(avr_io_t* io, std::uint32_t ctl, void* param) {
+    if (ctl != AVR_IOCTL_FLASH_SPM) return g_flashIoctl(io, ctl, param);
+    avr_t* avr = io->avr;
+    const std::uint32_t z = avr->data[30] | (avr->data[31] << 8);
+    const std::uint8_t spmcsr = avr->data[kSpmcsr];
+    const bool fromBootSection = avr->pc >= g_bootStart;
+    const bool writesBootSection = (spmcsr & (kPgers | kPgwrt)) && z >= g_bootStart;
+    if (fromBootSection && !writesBootSection) return g_flashIoctl(io, ctl, param);
+    avr->data[kSpmcsr] = static_cast<std::uint8_t>(spmcsr & ~(kSpmen | kPgers | kPgwrt));
+    return 0;
 }
 } // namespace
 
@@ -225,6 +245,8 @@ struct Board::Impl {
         flags &= ~static_cast<std::uint32_t>(AVR_UART_FLAG_POLL_SLEEP | AVR_UART_FLAG_STDIO);
         avr_ioctl(avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
         if (external) avr->data[kMcusr] |= kExtrf;
+        // The reset stops the transmitter: a byte not yet wholly on the wire never arrives.
+        tx.clear();
         applyPins();
         applyAnalog();
         wireArmed = false; // the reset dropped every cycle timer
@@ -240,8 +262,14 @@ Board::~Board() {
     if (d->avr) avr_terminate(d->avr);
 }
 
-bool Board::start(const std::vector<std::uint8_t>& flash, std::uint32_t resetPc,
-                  std::string& error) {
+std::uint32_t Board::BootSectionSize(std::uint32_t start) {
+    // BOOTSZ = 11, 10, 01, 00: 256, 512, 1024 or 2048 words at the end of the flash.
+    for (std::uint32_t size : {512u, 1024u, 2048u, 4096u})
+        if (start == kFlashSize - size) return size;
+    return 0;
+}
+
+bool Board::start(const std::vector<std::uint8_t>& flash, const Fuses& fuses, std::string& error) {
     avr_global_logger_set(quietLogger);
     avr_t* avr = avr_make_mcu_by_name("atmega328p");
     if (!avr) {
@@ -257,13 +285,18 @@ bool Board::start(const std::vector<std::uint8_t>& flash, std::uint32_t resetPc,
     std::memset(avr->flash, 0xFF, avr->flashend + 1);
     std::memcpy(avr->flash, flash.data(), std::min<std::size_t>(flash.size(), avr->flashend + 1));
     avr->codeend = avr->flashend;
-    avr->reset_pc = resetPc;
+    avr->reset_pc = fuses.resetIntoBootSection ? fuses.bootStart : 0;
 
+    g_bootStart = fuses.bootStart;
     for (avr_io_t* io = avr->io_port; io; io = io->next) {
         if (std::strcmp(io->kind, "uart") == 0 && reinterpret_cast<avr_uart_t*>(io)->name == '0')
             d->uart = reinterpret_cast<avr_uart_t*>(io);
         if (std::strcmp(io->kind, "watchdog") == 0)
             d->watchdog = reinterpret_cast<avr_watchdog_t*>(io);
+        if (std::strcmp(io->kind, "flash") == 0 && io->ioctl) {
+            g_flashIoctl = io->ioctl;
+            io->ioctl = guardedFlashIoctl;
+        }
     }
     d->uartIn = avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
     d->uartOut = avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT);
@@ -271,8 +304,8 @@ bool Board::start(const std::vector<std::uint8_t>& flash, std::uint32_t resetPc,
     d->adc[1] = avr_io_getirq(avr, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC1);
     for (int i = 0; i < 8; ++i)
         d->pinIrq[i] = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ(kInputs[i].port), kInputs[i].bit);
-    if (!d->uart || !d->uartIn || !d->uartOut || !d->adc[0] || !d->adc[1]) {
-        error = "libsimavr's atmega328p lacks UART 0 or the ADC";
+    if (!d->uart || !d->uartIn || !d->uartOut || !d->adc[0] || !d->adc[1] || !g_flashIoctl) {
+        error = "libsimavr's atmega328p lacks UART 0, the ADC or self-programming";
         return false;
     }
     avr_irq_register_notify(d->uartOut, Impl::uartOutput, d.get());

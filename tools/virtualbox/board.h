@@ -22,12 +22,25 @@ public:
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    // Creates the chip with this flash content; it starts at resetPc (a byte address: 0 for
-    // the application, 0x7E00 for the Uno's boot section) as after power-on.
-    bool start(const std::vector<std::uint8_t>& flash, std::uint32_t resetPc, std::string& error);
+    // The fuse and lock settings that shape a bootloader's life: where the boot section starts
+    // (BOOTSZ: 0x7E00 for the Uno's 512 bytes, 0x7800 for the 2 KB of a Nano or an older Uno),
+    // and whether a reset starts the chip there (BOOTRST) instead of at address 0. As the
+    // Arduino boards ship, the lock bits keep the boot section from being written (SPM may
+    // not write into it), and SPM works only when executed from the boot section.
+    struct Fuses {
+        std::uint32_t bootStart = 0x7E00;
+        bool resetIntoBootSection = false;
+    };
+    // The size in bytes of a boot section that starts at `start` (a byte address), as one of
+    // the four BOOTSZ settings allows; 0 where no setting puts a boot section start.
+    static std::uint32_t BootSectionSize(std::uint32_t start);
 
-    // A reset through the reset pin: the chip restarts at resetPc with EXTRF set in MCUSR,
-    // which is what makes a bootloader stay instead of starting the application.
+    // Creates the chip with this flash content; it starts as after power-on.
+    bool start(const std::vector<std::uint8_t>& flash, const Fuses& fuses, std::string& error);
+
+    // A reset through the reset pin: the chip restarts (in the boot section when BOOTRST is
+    // programmed) with EXTRF set in MCUSR, which is what makes optiboot stay instead of
+    // starting the application.
     void externalReset();
 
     // Runs the chip until the given simulated cycle (counted from start, across resets).

@@ -52,9 +52,11 @@ constexpr const char* kUsage =
     "                          clock, which falls behind the wall's on a busy machine)\n"
     "  pins                    print the levels of the Uno pins in use: pins D10=.. A5=.. D2=..\n"
     "  quit                    end (as does end of input or SIGTERM)\n"
-    "--bootloader loads a bootloader HEX and starts the chip at its first address (the boot\n"
-    "section, as a Uno's fuses do); it also turns reset-on-open on. --trace logs the bytes on\n"
-    "the serial line to standard error.\n";
+    "--bootloader loads a bootloader HEX and sets the fuses as the board ships: the boot\n"
+    "section starts at the bootloader's first address (0x7E00, 512 bytes: the Uno's optiboot;\n"
+    "0x7800, 2 KB: the older ATmegaBOOT of Nano clones and older Unos), every reset starts\n"
+    "there, and the lock bits keep it from being overwritten. It also turns reset-on-open on.\n"
+    "--trace logs the bytes on the serial line to standard error.\n";
 
 void say(const std::string& line) {
     std::fputs(line.c_str(), stdout);
@@ -281,15 +283,25 @@ int main(int argc, char** argv) {
         !loadHex(firmware::FirmwareHexLines(), "built-in firmware", flash, start))
         return 1;
     if (!firmwarePath.empty() && !loadHexFile(firmwarePath, flash, start)) return 1;
-    std::uint32_t resetPc = 0;
+    // A board with a bootloader has its fuses set for it: the boot section starts where the
+    // bootloader's code does, and every reset starts there.
+    Board::Fuses fuses;
     if (!bootloaderPath.empty()) {
-        if (!loadHexFile(bootloaderPath, flash, resetPc)) return 1;
+        if (!loadHexFile(bootloaderPath, flash, fuses.bootStart)) return 1;
+        if (Board::BootSectionSize(fuses.bootStart) == 0) {
+            std::fprintf(stderr,
+                         "tessaro-virtual-box: %s: starts at 0x%04X, not at a boot section "
+                         "(0x7000, 0x7800, 0x7C00 or 0x7E00)\n",
+                         bootloaderPath.c_str(), fuses.bootStart);
+            return 1;
+        }
+        fuses.resetIntoBootSection = true;
     }
 
     State s;
     s.resetOnOpen = resetOnOpen;
     std::string error;
-    if (!s.board.start(flash, resetPc, error) || !s.bridge.open(error)) {
+    if (!s.board.start(flash, fuses, error) || !s.bridge.open(error)) {
         std::fprintf(stderr, "tessaro-virtual-box: %s\n", error.c_str());
         return 1;
     }
@@ -314,7 +326,6 @@ int main(int argc, char** argv) {
         return startCycles + static_cast<std::uint64_t>(us) * kCyclesPerUs - skipped;
     };
 
-    bool clientWasPresent = false;
     int lastOut = -1, lastPwm = -1, lastResets = s.board.resetCount();
     bool reportedCrash = false;
     std::string input;
@@ -342,16 +353,16 @@ int main(int argc, char** argv) {
             if (const std::string reply = command(s, line); !reply.empty()) say(reply);
         }
 
-        // The terminal: a new client resets the board when asked to, as a Uno's DTR does.
-        const bool present = s.bridge.clientPresent();
-        if (present != clientWasPresent) {
-            say(present ? "terminal open" : "terminal closed");
-            if (present && s.resetOnOpen) {
+        // The terminal: a new client resets the board when asked to, as a Uno's DTR does, also
+        // when a program closes the port and opens it again at once (a DTR pulse).
+        for (const bool opened : s.bridge.takeOpensAndCloses()) {
+            say(opened ? "terminal open" : "terminal closed");
+            if (opened && s.resetOnOpen) {
                 s.board.dropPendingHostBytes();
                 s.board.externalReset();
             }
-            clientWasPresent = present;
         }
+        const bool present = s.bridge.clientPresent();
         s.board.setHostBaud(present ? s.bridge.clientBaud() : 0);
         const std::vector<std::uint8_t> fromHost = s.bridge.readAvailable();
         if (!fromHost.empty()) s.board.hostSend(fromHost.data(), fromHost.size());

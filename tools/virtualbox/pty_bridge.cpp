@@ -1,5 +1,6 @@
 // openpty-based bridge: raw mode set once on the slave (a pseudo-terminal keeps it across
-// opens), slave closed at once so that POLLHUP on the master tells "no client".
+// opens), slave closed at once so that POLLHUP on the master tells "no client"; the opens and
+// closes themselves are counted on the slave's device node.
 #include "pty_bridge.h"
 
 #include <cerrno>
@@ -7,12 +8,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace virtualbox {
 
 PtyBridge::~PtyBridge() {
+    if (m_watch >= 0) ::close(m_watch);
     if (m_master >= 0) ::close(m_master);
 }
 
@@ -33,7 +36,37 @@ bool PtyBridge::open(std::string& error) {
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     m_name = name;
     if (m_name.rfind("/dev/", 0) == 0) m_name = m_name.substr(5);
+    m_watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watch >= 0 &&
+        inotify_add_watch(m_watch, name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        ::close(m_watch);
+        m_watch = -1;
+    }
     return true;
+}
+
+std::vector<bool> PtyBridge::takeOpensAndCloses() {
+    std::vector<bool> changes;
+    if (m_watch < 0) {
+        const bool present = clientPresent();
+        if (present != m_present) changes.push_back(present);
+        m_present = present;
+        return changes;
+    }
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_watch, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if ((event->mask & IN_OPEN) && m_openCount++ == 0) changes.push_back(true);
+            if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) && m_openCount > 0 &&
+                --m_openCount == 0)
+                changes.push_back(false);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return changes;
 }
 
 bool PtyBridge::clientPresent() const {

@@ -22,6 +22,11 @@ public:
 
     // True while a client holds the terminal open.
     bool clientPresent() const;
+    // The client's opens and closes since the last call, in order: true for an open of the
+    // terminal that nobody held (the moment a board's DTR rises), false for the last close.
+    // A close and a new open a microsecond later are both seen (inotify on the terminal's
+    // device node); where inotify is missing, only what clientPresent() shows.
+    std::vector<bool> takeOpensAndCloses();
     // The speed the client set on the terminal (0 when unknown).
     int clientBaud() const;
     // Bytes the client wrote (empty when none).
@@ -31,6 +36,9 @@ public:
 
 private:
     int m_master = -1;
+    int m_watch = -1;       // inotify on the slave's device node
+    int m_openCount = 0;    // the client's descriptors as the watch counted them
+    bool m_present = false; // for the fallback without inotify
     std::string m_name;
 };
 
