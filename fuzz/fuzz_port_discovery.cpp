@@ -6,13 +6,14 @@
 #include "interfacebox.h"
 #include "port_diagnosis.h"
 #include "ports.h"
-#include "system_roots.h"
 #include "sandbox.h"
+#include "system_roots.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <set>
 #include <sys/stat.h>
@@ -43,7 +44,8 @@ std::string pick(FuzzedDataProvider& in) {
     if (in.ConsumeBool()) return in.PickValueInArray(kNames);
     std::string name = in.ConsumeRandomLengthString(10);
     std::erase_if(name, [](char c) {
-        return c < 0x21 || c > 0x7E || c == '/' || c == ',' || c == '"'; // printable ASCII
+        // Printable ASCII; no parentheses, which the diagnosis uses around process ids.
+        return c < 0x21 || c > 0x7E || c == '/' || c == ',' || c == '"' || c == '(' || c == ')';
     });
     return name;
 }
@@ -124,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const QStringList before = tree(root);
 
-    interfacebox::SetSystemRoots({sys.toStdString(), (root + "/usb/").toStdString(),
-                                  dev.toStdString(), proc.toStdString()});
+    interfacebox::SetSystemRoots(
+        {sys.toStdString(), (root + "/usb/").toStdString(), dev.toStdString(), proc.toStdString()});
     const std::string list = interfacebox::ListSerialPorts();
     std::vector<std::string> names;
     for (std::size_t start = 0; start < list.size();) {
@@ -150,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          at = busy.find("(PID ", at + 1)) {
         const std::size_t end = busy.find(')', at);
         FUZZ_CHECK(end != std::string::npos);
+        if (holders.count(busy.substr(at + 5, end - at - 5)) != 1)
+            std::fprintf(stderr, "port \"%s\": %s\n", port.c_str(), busy.c_str());
         FUZZ_CHECK(holders.count(busy.substr(at + 5, end - at - 5)) == 1);
     }
     FUZZ_CHECK(!interfacebox::PortOpenFailureText(port, ENOENT).empty());
