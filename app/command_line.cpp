@@ -1,6 +1,7 @@
 // Command line: help, version, the headless modes (each parses its own options and runs
 // through the same logic as the window) and the window's own options.
 #include "command_line.h"
+#include "class_command_line.h"
 #include "clock.h"
 #include "command_line_call.h"
 #include "console_output.h"
@@ -32,6 +33,8 @@ const char* const kHelp =
     "        tessaro --list-ports | --probe PORT | --upload-firmware PORT\n"
     "        tessaro --record yt|xy|bit [OPTIONEN]\n"
     "        tessaro --run DATEI.tqx [--port PORT] [--delay P]\n"
+    "        tessaro --publish mqtt://RECHNER[:PORT]/KLASSE/STATION [--port PORT]\n"
+    "        tessaro --klasse mqtt://RECHNER[:PORT]/KLASSE\n"
     "        tessaro --help | --version\n"
     "\n"
     "Ohne Betriebsart öffnet Tessaro das Fenster:\n"
@@ -39,6 +42,8 @@ const char* const kHelp =
     "  --port PORT           nimmt PORT in die Liste der Schnittstellen auf (auch ein\n"
     "                        Pseudo-Terminal wie pts/5) und wählt ihn aus\n"
     "  --connect             verbindet beim Start mit PORT wie \"Seriell verbinden\"\n"
+    "  --klasse URL          öffnet statt dessen die Klassenansicht: eine Kachel je Station\n"
+    "                        der Klasse, z. B. mqtt://schule.lan/7b\n"
     "\n"
     "Betriebsarten ohne Fenster:\n"
     "  --list-ports          gibt die seriellen Schnittstellen aus, eine je Zeile: Name,\n"
@@ -51,6 +56,9 @@ const char* const kHelp =
     "  --record bit          Bit-Schreiber: die acht Digitaleingänge über die Zeit\n"
     "  --run DATEI.tqx       führt eine Programmdatei aus: Ausgaben auf stdout,\n"
     "                        Statustexte auf stderr\n"
+    "  --publish URL         sendet die Messwerte an die Klasse (URL wie\n"
+    "                        mqtt://schule.lan/7b/Tisch%203, mqtts:// verschlüsselt), allein\n"
+    "                        bis Strg+C, oder zusammen mit --record oder --run\n"
     "  --help                zeigt diesen Text\n"
     "  --version             gibt die Version aus\n"
     "\n"
@@ -73,6 +81,12 @@ const char* const kHelp =
     "Optionen von --run:\n"
     "  --port PORT           verbindet vor dem Start mit der Box an PORT\n"
     "  --delay P             Takt 0-7: 1, 10, 20, 50, 100, 200, 500, 1000 ms je Zeile (sonst 5)\n"
+    "\n"
+    "Benutzer und Passwort des Brokers nie auf der Befehlszeile, sondern in\n"
+    "TESSARO_MQTT_USER und TESSARO_MQTT_PASSWORD oder in der Datei\n"
+    "~/.config/tessaro/mqtt-zugang (user=..., password=..., nur für den Besitzer lesbar;\n"
+    "eine andere Datei nennt TESSARO_MQTT_CREDENTIALS). TESSARO_MQTT_CAFILE nennt das\n"
+    "CA-Zertifikat für mqtts://.\n"
     "\n"
     "PORT ist ein Gerätename ohne /dev/, z. B. ttyUSB0, ttyACM0 oder pts/5.\n"
     "Strg+C (SIGINT) oder SIGTERM beenden --record und --run sauber: was bis dahin\n"
@@ -101,9 +115,11 @@ int listPorts() {
 bool probeOnce(const std::string& port, bool quiet) {
     const ConnectResult result = ConnectBox(port, serialSettings());
     if (!result.answered) {
-        if (!quiet) console::WriteLine(STDOUT_FILENO, result.status);
-        if (!quiet && !result.opened)
-            console::WriteLine(STDERR_FILENO, PortOpenFailureText(port, result.openErrno));
+        if (quiet) return false;
+        console::WriteLine(STDOUT_FILENO, result.status);
+        const std::string reason =
+            result.opened ? NoAnswerText(port) : PortOpenFailureText(port, result.openErrno);
+        if (!reason.empty()) console::WriteLine(STDERR_FILENO, reason);
         return false;
     }
     console::WriteLine(STDOUT_FILENO, result.status);
@@ -152,13 +168,14 @@ int uploadFirmware(const std::string& port) {
 
 // A recording; SIGINT and SIGTERM end it with the table so far and the exit code 128 + signal,
 // as "--run" does.
-int record(const RecordOptions& options) {
+int record(const RecordOptions& options, const std::function<void(RecordSession&)>& prepare) {
     std::unique_ptr<QCoreApplication> app;
     int appArgc = 1;
     char name[] = "tessaro";
     char* appArgv[] = {name, nullptr};
     if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, appArgv);
     RecordSession session(options, stdout, stderr);
+    if (prepare) prepare(session);
     // Without SA_RESTART: a write blocked on a stalled terminal returns, so the recording ends.
     StopSignals stopSignals([&session](int signo) { session.stop(128 + signo); },
                             StopSignals::Interrupted::Return);
@@ -169,8 +186,17 @@ int record(const RecordOptions& options) {
 std::optional<int> runMode(int argc, char** argv) {
     using Mode = CommandLineCall::Mode;
     const CommandLineCall call = ParseCommandLine(argc, argv);
+    // "--publish" goes with several modes; the class network parses such a call itself.
+    if (call.mode != Mode::Help && argc > 1 && std::string(argv[1]) != "--version")
+        if (auto code = RunPublishingCommandLine(argc, argv)) return code;
     switch (call.mode) {
     case Mode::Window:
+        if (call.klasse.empty()) return std::nullopt;
+        if (auto problem = CheckClassViewAddress(QString::fromLocal8Bit(call.klasse.c_str()))) {
+            console::Write(STDERR_FILENO,
+                           problem->toStdString() + "\n" + kClassViewUsage + kCommandLineHint);
+            return kExitBadCall;
+        }
         return std::nullopt;
     case Mode::BadCall:
         console::Write(STDERR_FILENO, call.message);
@@ -188,13 +214,27 @@ std::optional<int> runMode(int argc, char** argv) {
     case Mode::UploadFirmware:
         return uploadFirmware(call.port);
     case Mode::Record:
-        return record(call.record);
+        return record(call.record, {});
     case Mode::Run:
         return RunProgramCommandLine(call.run);
     }
     return std::nullopt;
 }
 } // namespace
+
+int RecordFromCommandLine(int argc, char** argv,
+                          const std::function<void(RecordSession&)>& prepare) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const std::optional<RecordOptions> options = ParseRecordOptions(args, error);
+    if (!options) {
+        console::WriteLine(STDERR_FILENO, error.toStdString());
+        return kExitBadCall;
+    }
+    return record(*options, prepare);
+}
 
 QString HelpText() {
     return QString::fromUtf8(kHelp);
@@ -217,6 +257,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
             options.port = arguments[++i];
         else if (arg == QLatin1String("--connect"))
             options.connect = true;
+        else if (arg == QLatin1String("--klasse") && i + 1 < arguments.size())
+            options.klasse = arguments[++i];
         else
             options.arguments << arg;
     }

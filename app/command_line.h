@@ -4,9 +4,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class TForm1;
+class RecordSession;
 
 // Exit codes of the command line besides 0 and the modes' own 1 and 3.
 constexpr int kExitBadCall = 2;
@@ -15,6 +17,10 @@ constexpr int kExitBadCall = 2;
 // nothing when the window should open.
 std::optional<int> RunCommandLine(int argc, char** argv);
 
+// "--record ..." without a window; `prepare` sees the session before it starts.
+int RecordFromCommandLine(int argc, char** argv,
+                          const std::function<void(RecordSession&)>& prepare = {});
+
 // The German usage text of --help.
 QString HelpText();
 
@@ -22,6 +28,7 @@ struct WindowOptions {
     QStringList arguments; // the program name and the program file for the window
     QString port;          // --port: added to the port list and selected
     bool connect = false;  // --connect: connected at start as "Seriell verbinden" does
+    QString klasse;        // --klasse URL: the teacher's view instead of the window
 };
 
 // Takes the window's own options out of the arguments the toolkit left.

@@ -4,13 +4,14 @@
 #include <QStringList>
 #include <cstring>
 
-namespace {
-const char* const kHint = "Alle Betriebsarten und Optionen: tessaro --help\n";
+const char* const kCommandLineHint = "Alle Betriebsarten und Optionen: tessaro --help\n";
+const char* const kClassViewUsage = "Aufruf: tessaro --klasse mqtt://RECHNER[:PORT]/KLASSE\n";
 
+namespace {
 CommandLineCall badCall(const std::string& problem, const char* usage) {
     CommandLineCall call;
     call.mode = CommandLineCall::Mode::BadCall;
-    call.message = problem + "\n" + usage + kHint;
+    call.message = problem + "\n" + usage + kCommandLineHint;
     return call;
 }
 
@@ -27,6 +28,7 @@ CommandLineCall windowCall(int argc, char** argv) {
     const char* const usage = "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n";
     bool port = false;
     bool connect = false;
+    CommandLineCall call = mode(CommandLineCall::Mode::Window);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--port") {
@@ -36,12 +38,15 @@ CommandLineCall windowCall(int argc, char** argv) {
             ++i;
         } else if (arg == "--connect") {
             connect = true;
+        } else if (arg == "--klasse") {
+            if (i + 1 >= argc) return badCall("Wert fehlt: --klasse", kClassViewUsage);
+            call.klasse = argv[++i];
         } else if (arg.rfind("--", 0) == 0) {
             return badCall("Unbekannte Option: " + arg, usage);
         }
     }
     if (connect && !port) return badCall("--connect braucht --port PORT", usage);
-    return mode(CommandLineCall::Mode::Window);
+    return call;
 }
 
 // A mode that takes exactly one port name.

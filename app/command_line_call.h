@@ -21,10 +21,15 @@ struct CommandLineCall {
     };
     Mode mode = Mode::Window;
     std::string port;     // Probe, UploadFirmware
+    std::string klasse;   // Window: --klasse URL, the teacher's view (the address unchecked)
     RecordOptions record; // Record
     RunOptions run;       // Run
     std::string message;  // BadCall: the problem, the usage and the hint for standard error
 };
+
+// The last line of every bad call's text, and the usage of the teacher's view.
+extern const char* const kCommandLineHint;
+extern const char* const kClassViewUsage;
 
 // The call of argv (argv[0] is the program). Help wins wherever it stands.
 CommandLineCall ParseCommandLine(int argc, char** argv);

@@ -102,13 +102,16 @@ void OverviewPage::Button1Click() {
     if (waiting) QApplication::restoreOverrideCursor();
     if (showStatus) showStatus(QString::fromStdString(result.status));
     // The status bar keeps its short text; why the port did not open goes to the terminal
-    // that started the window and, after a click, into a message box.
+    // that started the window and, after a click, into a message box, as does what is known
+    // about a port that opened but gave no answer.
     const bool explain = std::exchange(m_explainOpenFailure, false);
-    if (!result.opened) {
-        const std::string reason = PortOpenFailureText(port.toStdString(), result.openErrno);
-        std::fprintf(stderr, "%s\n", reason.c_str());
-        if (explain && showError) showError(QString::fromStdString(reason));
-    }
+    std::string reason;
+    if (!result.opened)
+        reason = PortOpenFailureText(port.toStdString(), result.openErrno);
+    else if (!result.answered)
+        reason = NoAnswerText(port.toStdString());
+    if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
+    if (!reason.empty() && explain && showError) showError(QString::fromStdString(reason));
     TrackBarDACChange();
     if (result.answered) WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
     CheckBoxNeedle->setChecked(result.answered);

@@ -91,6 +91,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         QMessageBox::critical(this, QStringLiteral("Tessaro"), text);
     };
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    buildClassMenu();
 
     FormCreate(arguments);
     connect(PageControl1, &QTabWidget::currentChanged, this,
@@ -161,6 +162,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     if (!SettingsFileProblem().empty()) std::fprintf(stderr, "%s\n", SettingsFileProblem().c_str());
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
+    resumePublishing();
 }
 
 void TForm1::createMetersAndDiagrams() {

@@ -9,6 +9,7 @@
 #include "overview_page.h"
 #include "program_host.h"
 #include "program_page.h"
+#include "station_readings.h"
 #include "status_line.h"
 #include "window_hosts.h"
 #include "xy_page.h"
@@ -21,6 +22,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+
+class StationPublisher;
+struct BrokerUrl;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -69,6 +73,16 @@ public:
 
     static QString homePageUrl();
 
+    // The class network (class_menu.cpp): "K&lasse" with the station's settings and the
+    // teacher's view; this window as a station of the class.
+    QMenu* MenuKlasse = nullptr;
+    StationPublisher* station = nullptr;
+    StationReadings stationReadings;
+    void PublishSettingsClick();
+    void ClassViewClick();
+    // Starts publishing to `address`; false (with an error box) when the login file is refused.
+    bool startPublishing(const BrokerUrl& address);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -91,6 +105,8 @@ private:
     // The width that shows the analog-output column ("Erweitert").
     int extendedWidth() const;
     void centreOnScreen();
+    void buildClassMenu();
+    void resumePublishing();
 
     WindowRecorderHost m_recorderHost{*this};
     WindowProgramHost m_programHost{*this};

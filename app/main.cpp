@@ -1,4 +1,5 @@
 // Tessaro: starts a headless mode when the arguments ask for one, otherwise the window.
+#include "class_command_line.h"
 #include "command_line.h"
 #include "german_qt_texts.h"
 #include "ltessaro1.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
     InstallGermanQtTexts();
     const WindowOptions options = ParseWindowOptions(QApplication::arguments());
+    if (!options.klasse.isEmpty()) return RunClassView(options.klasse);
     TForm1 window(options.arguments);
     window.show();
     ApplyWindowOptions(window, options);

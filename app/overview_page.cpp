@@ -196,6 +196,7 @@ void OverviewPage::Timer2Timer() {
     LabelIN->setToolTip(hexByte(d));
     if (ToggleBoxGet() != LastDigitalOutputs()) ToggleBoxSet();
     Anal3->setValue(LastAnalogOutput());
+    if (readingsTaken) readingsTaken(a, b, d);
 }
 
 void OverviewPage::AnalClick() {

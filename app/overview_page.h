@@ -48,6 +48,8 @@ public:
     // Hooks the window sets: status bar text, and what the range switch changes elsewhere.
     std::function<void(const QString&)> showStatus;
     std::function<void(bool threeVolt)> rangeChanged;
+    // The readings of each poll (A, B, inputs), for whoever publishes them.
+    std::function<void(int a, int b, int d)> readingsTaken;
 
     // Controls, named as in the window design.
     QLabel *LabelE1, *LabelE2, *Label6, *Label7, *LabelIN, *LabelOUT, *Label13, *Label5, *Label8;
@@ -75,8 +77,8 @@ public:
     std::function<bool()> ctrlHeld;
     // Shows the Ctrl-connect message box; replaceable for tests.
     std::function<void(const QString&)> showMessage;
-    // Shows why a clicked connect could not open its port (a message box); replaceable for
-    // tests.
+    // Shows why a clicked connect could not open its port, or what is known about a port
+    // that gave no answer (a message box); replaceable for tests.
     std::function<void(const QString&)> showError;
 
 protected:
@@ -94,7 +96,7 @@ private:
     void describePorts();
     bool m_onOverviewPage = true;
     // Set by a click on "Seriell verbinden" (or Enter), taken by the connect it starts: only
-    // that connect explains a port that does not open.
+    // that connect explains a port that does not open or does not answer.
     bool m_explainOpenFailure = false;
     QStringList m_addedPorts;
     QHash<QString, QString> m_portDescriptions; // port name -> what is behind it

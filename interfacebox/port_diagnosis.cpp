@@ -53,13 +53,14 @@ std::string brlttyFix(const UsbIdentity& id) {
 }
 
 // ModemManager opens every new USB serial device for a few seconds to look for a modem.
-std::string modemManagerText(const std::string& path, const std::string& holder,
+// `held` says how it holds the port: " ist belegt von ModemManager (PID 612)".
+std::string modemManagerText(const std::string& path, const std::string& held,
                              const UsbIdentity& id) {
     const std::string rule = id.usb()
                                  ? "ATTRS{idVendor}==\"" + id.vendor + "\", ATTRS{idProduct}==\"" +
                                        id.product + "\", ENV{ID_MM_DEVICE_IGNORE}=\"1\""
                                  : "ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
-    return path + " ist belegt" + holder +
+    return path + held +
            ": der Modem-Dienst prüft neu angesteckte Geräte einige Sekunden lang und gibt sie "
            "dann frei. Abhilfe: kurz warten und noch einmal verbinden; damit er das Board "
            "künftig in Ruhe lässt, in /etc/udev/rules.d/ eine Regel mit " +
@@ -70,7 +71,7 @@ std::string busyText(const std::string& port, const std::string& path) {
     const UsbIdentity id = UsbIdentityOfTty(port);
     const std::vector<ProcessEntry> holders = ProcessesHolding(path);
     if (const ProcessEntry* mm = named(holders, "ModemManager"))
-        return modemManagerText(path, " von " + ProcessText(*mm), id);
+        return modemManagerText(path, " ist belegt von " + ProcessText(*mm), id);
     if (const ProcessEntry* brltty = named(holders, "brltty"))
         return path + " ist belegt vom Braillezeilen-Dienst " + ProcessText(*brltty) + ". " +
                brlttyFix(id);
@@ -82,7 +83,8 @@ std::string busyText(const std::string& port, const std::string& path) {
     const bool usb = id.usb() || port.rfind("ttyACM", 0) == 0 || port.rfind("ttyUSB", 0) == 0;
     const std::vector<ProcessEntry> modemManager = ProcessesNamed("ModemManager");
     if (usb && !modemManager.empty())
-        return modemManagerText(path, ", vermutlich von " + ProcessText(modemManager.front()), id);
+        return modemManagerText(
+            path, " ist belegt, vermutlich von " + ProcessText(modemManager.front()), id);
     return path + " ist von einem anderen Programm belegt. Abhilfe: das Programm beenden, "
                   "das die Schnittstelle offen hält (Terminal, Arduino-IDE).";
 }
@@ -110,6 +112,22 @@ std::string MissingAdapterText() {
                          "einstecken.";
     }
     return {};
+}
+
+std::string NoAnswerText(const std::string& port) {
+    const std::string path = "/dev/" + port;
+    const std::vector<ProcessEntry> holders = ProcessesHolding(path);
+    const UsbIdentity id = UsbIdentityOfTty(port);
+    if (const ProcessEntry* mm = named(holders, "ModemManager"))
+        return modemManagerText(path, " ist zugleich von " + ProcessText(*mm) + " geöffnet", id);
+    if (const ProcessEntry* brltty = named(holders, "brltty"))
+        return path + " ist zugleich vom Braillezeilen-Dienst " + ProcessText(*brltty) +
+               " geöffnet. " + brlttyFix(id);
+    if (!holders.empty())
+        return path + " ist zugleich von " + joined(holders) +
+               " geöffnet, das die Antworten der Box abfangen kann. Abhilfe: dieses Programm "
+               "beenden oder dort die Verbindung trennen.";
+    return MissingAdapterText();
 }
 
 std::string PortOpenFailureText(const std::string& port, int err) {

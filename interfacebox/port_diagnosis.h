@@ -19,6 +19,12 @@ std::string PortOpenFailureText(const std::string& port, int err);
 // the line that says so and what helps; empty when there is none.
 std::string MissingAdapterText();
 
+// Why a port that opened may have given no answer, when sysfs and /proc tell: another program
+// holds it open too and takes the box's replies (ModemManager, brltty or any other), or the
+// adapter the user means has no port because a program claimed it (MissingAdapterText). Empty
+// when nothing is found.
+std::string NoAnswerText(const std::string& port);
+
 // Test hook: the directory searched for processes; empty restores /proc/.
 void SetPortDiagnosisProcRoot(const std::string& proc);
 

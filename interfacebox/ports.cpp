@@ -81,17 +81,18 @@ std::set<std::string> kernelConsoles() {
 // login session.
 std::set<std::string> loginTerminals(const std::vector<std::string>& names) {
     std::set<std::string> found;
-    std::vector<std::pair<long, std::string>> numbers;
+    std::vector<std::pair<std::int64_t, std::string>> numbers;
     for (const std::string& name : names) {
         std::ifstream in(sysRoot() + name + "/dev");
         std::string majorMinor;
         std::getline(in, majorMinor);
-        if (const long tty = TtyNumber(majorMinor); tty >= 0) numbers.emplace_back(tty, name);
+        if (const std::int64_t tty = TtyNumber(majorMinor); tty >= 0)
+            numbers.emplace_back(tty, name);
     }
     if (numbers.empty()) return found;
-    for (const ProcessEntry& p : ListProcesses())
+    for (const std::int64_t controlling : ControllingTerminals())
         for (const auto& [tty, name] : numbers)
-            if (p.tty == tty) found.insert(name);
+            if (controlling == tty) found.insert(name);
     return found;
 }
 

@@ -3,6 +3,8 @@
 #include "system_roots.h"
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -23,10 +25,19 @@ std::string firstLine(const fs::path& file) {
     return line;
 }
 
-// Field 7 of stat, after the command name in parentheses (which may itself hold blanks and
-// parentheses, hence the last ')').
-long controllingTty(const fs::path& statFile) {
-    const std::string stat = firstLine(statFile);
+// A run of at most 10 decimal digits (no sign, nothing else); -1 otherwise. No exceptions,
+// and 64 bits, so that a 32-bit long (armhf) cannot overflow.
+std::int64_t decimal(const std::string& digits) {
+    if (!allDigits(digits) || digits.size() > 10) return -1;
+    std::int64_t value = 0;
+    for (char c : digits)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+// Field 7 of a stat line, after the command name in parentheses (which may itself hold
+// blanks and parentheses, hence the last ')'); -1 for none.
+std::int64_t controllingTty(const std::string& stat) {
     const auto close = stat.rfind(')');
     if (close == std::string::npos) return -1;
     std::size_t at = close + 1;
@@ -35,9 +46,8 @@ long controllingTty(const fs::path& statFile) {
         if (at == std::string::npos) return -1;
         const auto end = stat.find(' ', at);
         if (field == 7) {
-            const std::string value = stat.substr(at, end == std::string::npos ? end : end - at);
-            if (!allDigits(value) || value.size() > 10) return -1;
-            const long tty = std::stol(value);
+            const std::int64_t tty =
+                decimal(stat.substr(at, end == std::string::npos ? end : end - at));
             return tty == 0 ? -1 : tty;
         }
         at = end;
@@ -50,7 +60,6 @@ ProcessEntry entryFor(const fs::path& dir, const std::string& pid) {
     p.pid = pid;
     p.name = firstLine(dir / "comm");
     if (p.name.empty()) p.name.push_back('?');
-    p.tty = controllingTty(dir / "stat");
     return p;
 }
 
@@ -70,8 +79,26 @@ template <typename Keep> std::vector<ProcessEntry> collect(Keep keep) {
 }
 } // namespace
 
-std::vector<ProcessEntry> ListProcesses() {
-    return collect([](const fs::path&) { return true; });
+std::vector<std::int64_t> ControllingTerminals() {
+    std::vector<std::int64_t> ttys;
+    const std::string root = systemRoots().proc;
+    DIR* dir = ::opendir(root.c_str());
+    if (!dir) return ttys;
+    const std::string self = std::to_string(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string pid = entry->d_name;
+        if (!allDigits(pid) || pid == self) continue;
+        const int fd = ::open((root + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue; // the process ended meanwhile
+        char buffer[512];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        const std::int64_t tty = controllingTty(std::string(buffer, static_cast<std::size_t>(n)));
+        if (tty >= 0 && std::find(ttys.begin(), ttys.end(), tty) == ttys.end()) ttys.push_back(tty);
+    }
+    ::closedir(dir);
+    return ttys;
 }
 
 std::vector<ProcessEntry> ProcessesNamed(const std::string& name) {
@@ -99,19 +126,17 @@ std::string ProcessText(const ProcessEntry& p) {
     return p.name + " (PID " + p.pid + ")";
 }
 
-long TtyNumber(const std::string& majorMinor) {
+std::int64_t TtyNumber(const std::string& majorMinor) {
     const auto colon = majorMinor.find(':');
     if (colon == std::string::npos) return -1;
-    const std::string major = majorMinor.substr(0, colon);
-    std::string minor = majorMinor.substr(colon + 1);
-    while (!minor.empty() && (minor.back() == '\n' || minor.back() == ' '))
-        minor.pop_back();
-    if (!allDigits(major) || !allDigits(minor) || major.size() > 6 || minor.size() > 8) return -1;
-    const long ma = std::stol(major);
-    const long mi = std::stol(minor);
-    if (ma > 0xFFF || mi > 0xFFFFF) return -1;
+    std::string minorText = majorMinor.substr(colon + 1);
+    while (!minorText.empty() && (minorText.back() == '\n' || minorText.back() == ' '))
+        minorText.pop_back();
+    const std::int64_t major = decimal(majorMinor.substr(0, colon));
+    const std::int64_t minor = decimal(minorText);
+    if (major < 0 || minor < 0 || major > 0xFFF || minor > 0xFFFFF) return -1;
     // The encoding of the stat file's tty_nr: minor bits 0-7 and 20-31, major bits 8-19.
-    return (mi & 0xFF) | (ma << 8) | ((mi & ~0xFFL) << 12);
+    return (minor & 0xFF) | (major << 8) | ((minor & ~std::int64_t{0xFF}) << 12);
 }
 
 } // namespace interfacebox

@@ -3,6 +3,7 @@
 // while it is read; one that vanished is simply not there.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,12 @@ namespace interfacebox {
 struct ProcessEntry {
     std::string pid;
     std::string name; // the command name (comm), "?" when unreadable
-    long tty = -1;    // the controlling terminal as the kernel encodes it (tty_nr), -1: none
 };
 
-// Every process but this one.
-std::vector<ProcessEntry> ListProcesses();
+// The controlling terminals of all processes but this one, as the kernel encodes them
+// (tty_nr), each once. Read every second by the port scan, so it reads one file a process
+// and nothing more.
+std::vector<std::int64_t> ControllingTerminals();
 
 // The processes with the given command name.
 std::vector<ProcessEntry> ProcessesNamed(const std::string& name);
@@ -28,6 +30,6 @@ std::vector<ProcessEntry> ProcessesHolding(const std::string& devicePath);
 std::string ProcessText(const ProcessEntry& p);
 
 // The kernel's tty_nr for a device number "major:minor" as sysfs writes it; -1 if it is none.
-long TtyNumber(const std::string& majorMinor);
+std::int64_t TtyNumber(const std::string& majorMinor);
 
 } // namespace interfacebox

@@ -241,6 +241,7 @@ void RecordSession::startTimed() {
     m_count = [r = m_timed.get()] { return r->count(); };
     m_timed->setDuration(m_options.duration);
     m_timed->setContinuous(m_options.continuous);
+    if (recorderStarted) recorderStarted(m_timed.get());
     // A finished run is printed at once; in continuous mode the next one has already begun.
     QObject::connect(m_timed.get(), &TimedRecorder::runFinished, &m_loop, [this] {
         printTable();
@@ -270,6 +271,7 @@ void RecordSession::startXy() {
         if (count >= m_options.points) finish(0);
     });
     QObject::connect(m_xy.get(), &XyRecorder::recordingEnded, &m_loop, [this] { finish(0); });
+    if (recorderStarted) recorderStarted(m_xy.get());
     m_xy->timer()->start();
     m_xy->startStop();
 }

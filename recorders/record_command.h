@@ -51,6 +51,9 @@ public:
     RecordSession(const RecordOptions& options, std::FILE* out, std::FILE* err);
     ~RecordSession();
     int exec();
+    // Called with the recorder model (YtRecorder, BitRecorder or XyRecorder) just before it
+    // starts, so that others can follow its samples.
+    std::function<void(QObject* recorder)> recorderStarted;
     // Ends the recording now (for SIGINT and SIGTERM): the recorder stops, what it recorded
     // so far is printed, and exec() returns `exitCode`.
     void stop(int exitCode);

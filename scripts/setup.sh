@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   sigrok-cli python3
   ccache clang-format
+  mosquitto libmosquitto-dev mosquitto-clients openssl
   qt6-translations-l10n
   librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base dpkg-dev
 )

@@ -1,7 +1,8 @@
-// Connection control offscreen against scripted boxes that make the connect wait: no answer,
-// one that drops before the identification, one that answers only after a few probes (wait
-// cursor and status meanwhile).
+// Connection control offscreen against scripted boxes that make the connect wait: no answer
+// (and what the click then explains), one that drops before the identification, one that
+// answers only after a few probes (wait cursor and status meanwhile).
 #include "fake_serial_box.h"
+#include "fake_system_tree.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
 #include "select_port.h"
@@ -30,10 +31,13 @@ private slots:
 
 private:
     std::unique_ptr<TForm1> form;
+    QStringList errors; // what the connection control's message boxes showed
 };
 
 void TstConnectionWaits::init() {
     form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
+    errors.clear();
+    form->overview->showError = [this](const QString& text) { errors << text; };
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
@@ -44,14 +48,24 @@ void TstConnectionWaits::cleanup() {
 
 void TstConnectionWaits::notRecognised_data() {
     QTest::addColumn<int>("replies"); // replies the box gives before it falls silent
-    QTest::newRow("silent port") << 0;
+    QTest::addColumn<bool>("brltty"); // brltty took a CH340 adapter
+    QTest::newRow("silent port") << 0 << false;
     // It answers the probe and is gone before the identification: one answer, "not
     // recognised", never "behaves like a Simulation".
-    QTest::newRow("drops before the identification") << 1;
+    QTest::newRow("drops before the identification") << 1 << false;
+    // The board the user meant has no port: the click says why.
+    QTest::newRow("silent port, brltty took the adapter") << 0 << true;
 }
 
 void TstConnectionWaits::notRecognised() {
     QFETCH(int, replies);
+    QFETCH(bool, brltty);
+    FakeSystemTree sys;
+    if (brltty) {
+        sys.addUsbDevice("pci0/usb1/1-4", "1a86", "7523", "USB Serial");
+        sys.addUsbInterface("pci0/usb1/1-4/1-4:1.0", "usbfs");
+        sys.addProcess(812, "brltty", {"/dev/bus/usb/001/004"});
+    }
     FakeSerialBox box;
     box.setReply(BOX_CMD_DIN, 0x01);
     box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
@@ -66,6 +80,15 @@ void TstConnectionWaits::notRecognised() {
     QVERIFY(!p->CheckBoxNeedle->isChecked());
     QVERIFY(p->Timer2->isActive());
     QVERIFY(!QApplication::overrideCursor());
+    if (!brltty) {
+        QVERIFY(errors.isEmpty()); // nothing known beyond the status text
+        return;
+    }
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral(
+                 "Der USB-Seriell-Adapter CH340 (Arduino-Nachbau) (USB 1a86:7523) ist vom "
+                 "Braillezeilen-Dienst brltty (PID 812) belegt")),
+             qPrintable(errors.first()));
 }
 
 void TstConnectionWaits::waitsForABoxThatAnswersLate() {

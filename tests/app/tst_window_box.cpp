@@ -1,7 +1,7 @@
 // The window against real peers: the overview and `tessaro --probe` connected to the firmware
 // on the simulated Uno (tessaro-virtual-box) as it answers at once, resets when its port opens,
 // or starts in the Uno's bootloader; the set-up button against the real bootloader, and
-// against a scripted one for its failures.
+// against a scripted one for its failures (one that answers at no speed at all).
 #include "interfacebox.h"
 #include "ltessaro1.h"
 #include "select_port.h"
@@ -34,6 +34,7 @@ private slots:
     void setUpButtonCancelledDoesNothing();
     void setUpWithCtrlStaysOnTheStartPage();
     void setUpWithoutBootloaderFails();
+    void setUpWithNoBootloaderAnswerExplains();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -187,6 +188,27 @@ void TstWindowBox::setUpWithoutBootloaderFails() {
     form->PageControl1->setCurrentIndex(0);
     QVERIFY(!form->Button3Click());
     QCOMPARE(form->statusText(), QStringLiteral("Falsche Hardware."));
+    QCOMPARE(form->PageControl1->currentIndex(), 0);
+    QCOMPARE(SerialHandle(), 0);
+}
+
+void TstWindowBox::setUpWithNoBootloaderAnswerExplains() {
+    // Nothing answers at 115200 nor at 57600: the specified failure text, and, since the log
+    // is hidden, the line that names both speeds and what to check in a message box.
+    Stk500Peer::Script script;
+    script.answerSync = false;
+    Stk500Peer peer(script);
+    QVERIFY(peer.start());
+    QStringList errors;
+    form->showError = [&](const QString& text) { errors << text; };
+    selectPort(form->overview, QString::fromStdString(peer.portName()));
+    form->PageControl1->setCurrentIndex(0);
+    QVERIFY(!form->Button3Click());
+    QCOMPARE(form->statusText(), QStringLiteral("Synchronisation gescheitert. Abbruch."));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.first().contains(QStringLiteral("115200 Baud")));
+    QVERIFY(errors.first().contains(QStringLiteral("57600 Baud")));
+    QVERIFY(form->dmemo->toPlainText().endsWith(errors.first()));
     QCOMPARE(form->PageControl1->currentIndex(), 0);
     QCOMPARE(SerialHandle(), 0);
 }

@@ -173,7 +173,7 @@ void TstPortTraps::consoleAndLoginPortsAreLeftOutUnopened() {
 void TstPortTraps::diagnoses_data() {
     QTest::addColumn<QString>("machine");
     QTest::addColumn<QString>("port");
-    QTest::addColumn<int>("err");
+    QTest::addColumn<int>("err"); // of the failed open; 0: the port opened, nothing answered
     QTest::addColumn<QString>("expected");
     const QString brlttyFix =
         "Abhilfe: sudo apt remove brltty, wenn keine Braillezeile benutzt wird, oder in "
@@ -220,6 +220,25 @@ void TstPortTraps::diagnoses_data() {
         << "ttyS4" << EBUSY
         << "/dev/ttyS4 ist von einem anderen Programm belegt. Abhilfe: das Programm beenden, das "
            "die Schnittstelle offen hält (Terminal, Arduino-IDE).";
+    // A port that opened but gave no answer (err 0): what else has it open, or which adapter
+    // has no port.
+    QTest::newRow("no answer: ModemManager has it open too")
+        << "ModemManager"
+        << "ttyACM0" << 0
+        << "/dev/ttyACM0 ist zugleich von ModemManager (PID 612) geöffnet" + modemManager;
+    QTest::newRow("no answer: a terminal program has it open too")
+        << "minicom"
+        << "ttyACM0" << 0
+        << "/dev/ttyACM0 ist zugleich von minicom (PID 1234) geöffnet, das die Antworten der Box "
+           "abfangen kann. Abhilfe: dieses Programm beenden oder dort die Verbindung trennen.";
+    QTest::newRow("no answer: brltty took the CH340")
+        << "brltty usbfs"
+        << "ttyACM0" << 0
+        << "Der USB-Seriell-Adapter CH340 (Arduino-Nachbau) (USB 1a86:7523) ist vom "
+           "Braillezeilen-Dienst brltty (PID 812) belegt, deshalb hat er keine Schnittstelle. " +
+               brlttyFix;
+    QTest::newRow("no answer: nothing known") << "CH340 bound"
+                                              << "ttyACM0" << 0 << QString();
     QTest::newRow("no permission")
         << "CH340 bound"
         << "ttyUSB0" << EACCES
@@ -249,8 +268,11 @@ void TstPortTraps::diagnoses() {
         sys.addProcess(612, "ModemManager", {"/dev/ttyACM0"});
     } else if (machine == "ModemManager hidden") {
         sys.addProcess(612, "ModemManager");
+    } else if (machine == "minicom") {
+        sys.addProcess(1234, "minicom", {"/dev/ttyACM0"});
     }
-    const QString text = QString::fromStdString(PortOpenFailureText(port.toStdString(), err));
+    const QString text = QString::fromStdString(
+        err == 0 ? NoAnswerText(port.toStdString()) : PortOpenFailureText(port.toStdString(), err));
     QCOMPARE(text, expected);
     QVERIFY(!text.contains('\n'));
     // The missing adapter is told on its own too (for the port list's explanation).

@@ -1,11 +1,13 @@
 // Saves a picture of every page of the main window at its start width, of switched-on
 // outputs, of a bit recording with two cursors, of the program editor's pages and condition
-// pages, of a long status text and of an open drop-down list, as a user would see them. Usage:
-// tessaro-screenshots OUTPUT_FOLDER
+// pages, of a long status text, of an open drop-down list and of the class view, as a user
+// would see them. Usage: tessaro-screenshots OUTPUT_FOLDER
+#include "class_view.h"
 #include "diagram_grid.h"
 #include "german_qt_texts.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
+#include "publish_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -30,6 +33,68 @@ bool save(const QPixmap& picture, const QDir& dir, const QString& name) {
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+// The teacher's view with stations in each state, fed straight into its model (the broker
+// address leads nowhere), one tile large, and the station's settings dialog.
+bool saveClassPictures(const QDir& dir) {
+    BrokerUrl nowhere;
+    nowhere.host = QStringLiteral("127.0.0.1");
+    nowhere.port = 1;
+    nowhere.className = QStringLiteral("7b");
+    ClassView view(nowhere, {}, {});
+    view.resize(1100, 640);
+    view.show();
+    auto live = [](double a, double b, int in, bool box) {
+        LiveValues v;
+        v.aVolts = a;
+        v.bVolts = b;
+        v.aRaw = int(a * 51);
+        v.bRaw = int(b * 51);
+        v.inputs = in;
+        v.outputs = 0x0f;
+        v.box = box;
+        return v;
+    };
+    const QString names[] = {QStringLiteral("Tisch 1"), QStringLiteral("Tisch 2"),
+                             QStringLiteral("Tisch 3"), QStringLiteral("Gruppe Anna & Ben")};
+    for (int step = 0; step < 120; ++step) {
+        for (int n = 0; n < 4; ++n) {
+            const double a = 2.5 + 2.0 * std::sin(step / (8.0 + n * 3));
+            const double b = 1.0 + n * 0.6 + 0.5 * std::cos(step / 5.0);
+            view.model().handleMessage(
+                StationTopic(QStringLiteral("7b"), names[n], "live"),
+                LivePayload(QStringLiteral("s%1").arg(n), step, 0, live(a, b, step & 0xff, n == 0)),
+                false);
+        }
+        settle(20);
+    }
+    RecordedSample sample;
+    sample.run = 2;
+    for (int i = 0; i < 250; ++i) {
+        sample.index = i;
+        view.model().handleMessage(
+            StationTopic(QStringLiteral("7b"), names[0], "samples"),
+            SamplePayload(QStringLiteral("s0"), i + (i > 100 ? 3 : 0), 0, sample), false);
+    }
+    view.model().handleMessage(StationTopic(QStringLiteral("7b"), names[1], "status"),
+                               StatusPayload(QStringLiteral("s1"), false, 0), false);
+    view.model().handleMessage(StationTopic(QStringLiteral("7b"), names[2], "live"), "{kaputt",
+                               false);
+    view.model().handleMessage(StationTopic(QStringLiteral("7b"), names[3], "live"),
+                               LivePayload(QStringLiteral("zz"), 0, 0, live(1, 1, 0, false)),
+                               false);
+    settle();
+    bool ok = save(view.grab(), dir, QStringLiteral("klasse"));
+    view.showLarge(view.model().keys().first());
+    settle();
+    ok &= save(view.largeView()->grab(), dir, QStringLiteral("klasse-gross"));
+    PublishDialog dialog({true, QStringLiteral("mqtt://schule.lan"), QStringLiteral("7b"),
+                          QStringLiteral("Tisch+3")});
+    dialog.show();
+    dialog.accept();
+    settle();
+    ok &= save(dialog.grab(), dir, QStringLiteral("klasse-senden"));
+    return ok;
 }
 } // namespace
 
@@ -102,5 +167,6 @@ int main(int argc, char** argv) {
                       QStringLiteral("sehr langer Statustext, ").repeated(12));
     settle();
     ok &= save(window.grab(), dir, QStringLiteral("long-status"));
+    ok &= saveClassPictures(dir);
     return ok ? 0 : 1;
 }
