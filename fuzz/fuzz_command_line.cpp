@@ -105,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (args[static_cast<std::size_t>(i)] == "--port") {
                 FUZZ_CHECK(i + 1 < argc && validPort(args[static_cast<std::size_t>(i + 1)]));
                 ++i;
+            } else if (args[static_cast<std::size_t>(i)] == "--klasse") {
+                FUZZ_CHECK(i + 1 < argc && call.klasse == args[static_cast<std::size_t>(i + 1)]);
+                ++i;
             } else {
                 FUZZ_CHECK(args[static_cast<std::size_t>(i)] == "--connect" ||
                            !startsWith(args[static_cast<std::size_t>(i)], "--"));

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QuietHost host;
     const provisioning::UploadResult r =
         provisioning::UploadFirmware(board.portName(), imageLines(), host);
-    FUZZ_CHECK(interfacebox::SerialHandle() == 0);
+    // Closed: 0, or -1 after a reopen that failed (the line was gone).
+    FUZZ_CHECK(interfacebox::SerialHandle() <= 0);
     const std::string done = "Übertragung beendet. Arduino als Interface bereit.";
     bool claimedDone = false;
     for (const std::string& status : host.statuses)
