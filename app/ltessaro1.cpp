@@ -90,7 +90,12 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     showError = [this](const QString& text) {
         QMessageBox::critical(this, QStringLiteral("Tessaro"), text);
     };
+    askRecovery = [this](const QString& text) { return recoveryBox(this, text); };
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    const QString journals = JournalFolder();
+    ytJournal = std::make_unique<RecorderJournal>(ytPage->recorder(), m_recorderHost, journals);
+    xyJournal = std::make_unique<RecorderJournal>(xyPage->recorder(), m_recorderHost, journals);
+    bitJournal = std::make_unique<RecorderJournal>(bitPage->recorder(), m_recorderHost, journals);
     buildClassMenu();
 
     FormCreate(arguments);

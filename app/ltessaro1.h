@@ -1,14 +1,17 @@
 // TForm1: the main window and composition root. Owns the pages, runs the start-up stages
 // and the page-change rules in their fixed order, and wires the few cross-page calls.
-// TForm1 is split over two files: ltessaro1.cpp (window, pages, start-up, page changes) and
-// firmware_setup.cpp (the Arduino Uno set-up button).
+// TForm1 is split over three files: ltessaro1.cpp (window, pages, start-up, page changes),
+// firmware_setup.cpp (the Arduino Uno set-up button) and recovery_offer.cpp (the runs that
+// the recorders' journals kept from an earlier start).
 #pragma once
 
 #include "bit_page.h"
 #include "desktop_held_keys.h"
+#include "journal_recovery.h"
 #include "overview_page.h"
 #include "program_host.h"
 #include "program_page.h"
+#include "recorder_journal.h"
 #include "station_readings.h"
 #include "status_line.h"
 #include "window_hosts.h"
@@ -44,6 +47,9 @@ public:
     // Sets up an Arduino Uno on the selected port; true after a verified upload.
     bool Button3Click();
     static QString firmwareConfirmationText(const QString& port);
+    // Offers the runs of recordings that an earlier start left unfinished (a crash, a power
+    // cut, the window closed mid-run), one by one; main() calls it once the window is shown.
+    void OfferRecoveredRuns();
 
     // The keys held at a click or a program step: the one source that the overview and every
     // host read, so a test holds Ctrl here for the whole window.
@@ -53,6 +59,11 @@ public:
     std::function<void(const QString&)> showMessage;
     // The general error report (an error box); replaceable for tests.
     std::function<void(const QString&)> showError;
+    // The question whether to recover an unfinished run; replaceable for tests.
+    enum class Recovery { Restore, Discard, Later };
+    std::function<Recovery(const QString&)> askRecovery;
+    // The question as a message box: "&Wiederherstellen", "&Verwerfen", "&Später fragen".
+    static Recovery recoveryBox(QWidget* parent, const QString& text);
     // Reports an error at once, or, before the window is first shown, just after it opens.
     void reportError(const QString& message);
 
@@ -70,6 +81,8 @@ public:
     XyPage* xyPage = nullptr;
     BitPage* bitPage = nullptr;
     ProgramPage* programPage = nullptr;
+    // Each recorder's journal, in the folder JournalFolder() names.
+    std::unique_ptr<RecorderJournal> ytJournal, xyJournal, bitJournal;
 
     static QString homePageUrl();
 
@@ -105,6 +118,8 @@ private:
     // The width that shows the analog-output column ("Erweitert").
     int extendedWidth() const;
     void centreOnScreen();
+    // Shows the run in its recorder's page; false when that recorder runs meanwhile.
+    bool restoreRun(LeftJournal& journal);
     void buildClassMenu();
     void resumePublishing();
 

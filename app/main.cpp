@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     if (auto code = RunCommandLine(argc, argv)) return *code;
@@ -24,5 +25,7 @@ int main(int argc, char** argv) {
     TForm1 window(options.arguments);
     window.show();
     ApplyWindowOptions(window, options);
+    // Once the window is on the screen, so that the question appears over it.
+    QTimer::singleShot(0, &window, [&window] { window.OfferRecoveredRuns(); });
     return app.exec();
 }

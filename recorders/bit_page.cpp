@@ -124,6 +124,18 @@ void BitPage::ddSaveAsClick() {
     SaveRecorderAs(m_host, ddDiagram, ddOverlay, saveSources());
 }
 
+bool BitPage::RestoreRun(const RecoveredRun& run) {
+    const JournalHead& h = run.head;
+    if (!m_recorder.restore(run.bit, h.duration, h.continuous,
+                            QDateTime::fromMSecsSinceEpoch(h.start.msSinceEpoch)))
+        return false;
+    ddtime->setCurrentIndex(h.duration);
+    ddOverlay->startOver();
+    ddtimeChange();
+    ddDiagram->Invalidate();
+    return true;
+}
+
 void BitPage::ButtonDDClick() {
     if (!CtrlChoosesDirectory(m_host)) m_recorder.startStop();
 }
@@ -162,7 +174,7 @@ void BitPage::KopierenalsText2Click(QObject* sender) {
     const bool toClipboard = sender == BitBtnDD || sender == ddAStext;
     ExportRecorderText(
         m_host, toClipboard, m_recorder.count(), [this] { return m_recorder.exportTable(); },
-        m_recorder.fileName(), ddDiagram, ddgrid);
+        BitTableHeader(), m_recorder.fileName(), ddDiagram, ddgrid);
 }
 
 void BitPage::ddASbitmapClick() {

@@ -7,6 +7,7 @@
 #include "recorder_overlay.h"
 #include "recorder_save.h"
 #include "recorder_ui.h"
+#include "recording_journal.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -28,6 +29,9 @@ public:
     void ddASbitmapClick();
     // "Speichern unter ...".
     void ddSaveAsClick();
+    // Shows a run recovered from its journal as the last, finished run, with the duration it
+    // was recorded with. False while a run goes on.
+    bool RestoreRun(const RecoveredRun& run);
 
     BitRecorder& recorder() { return m_recorder; }
 

@@ -16,10 +16,13 @@ public:
 
     const std::vector<BitSample>& samples() const { return m_samples; }
     ExportTable exportTable() const { return BitExportTable(m_samples, count()); }
+    // A run read back from its journal becomes the last, finished run (false while one runs).
+    bool restore(const std::vector<BitSample>& samples, int duration, bool continuous,
+                 const QDateTime& start);
 
 protected:
     bool readInputs() override;
-    void storeSample(int index, std::int32_t t) override;
+    void storeSample(int index, std::int32_t t, const WallTime& wall) override;
 
 private:
     std::vector<BitSample> m_samples;

@@ -1,6 +1,7 @@
 // CSV and Value Change Dump writers and the choice of the save format.
 #include "export_formats.h"
 #include "recorder_tables.h"
+#include "vcd_writer.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -45,18 +46,19 @@ QString CsvField(const QString& field) {
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-QString CsvText(const QStringList& header, const QList<QStringList>& rows) {
+QString CsvLine(const QStringList& fields) {
     QString out;
-    auto line = [&out](const QStringList& fields) {
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0) out += QLatin1Char(',');
-            out += CsvField(fields[i]);
-        }
-        out += QStringLiteral("\r\n");
-    };
-    line(header);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += QLatin1Char(',');
+        out += CsvField(fields[i]);
+    }
+    return out + QStringLiteral("\r\n");
+}
+
+QString CsvText(const QStringList& header, const QList<QStringList>& rows) {
+    QString out = CsvLine(header);
     for (const QStringList& row : rows)
-        line(row);
+        out += CsvLine(row);
     return out;
 }
 
@@ -66,24 +68,47 @@ QString dot3(double v) {
     return QString::number(v, 'f', 3);
 }
 
+// The two times of a sample: seconds since the start (monotonic) and the calendar time.
+template <typename Sample> CsvColumns<Sample> timeColumns() {
+    return {{QStringLiteral("t_s"), [](const Sample& s) { return dot3(s.t / 1000.0); }},
+            {QStringLiteral("datetime"), [](const Sample& s) { return IsoWallTime(s.wall); }}};
+}
 } // namespace
 
-QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double k) {
+CsvColumns<YtSample> YtCsvColumns(int channel, double k) {
     // The same inputs as the table.
-    const bool a = YtForm(channel).exportsA;
-    const bool b = YtForm(channel).exportsB;
-    QStringList header{QStringLiteral("t_s")};
-    if (a) header << QStringLiteral("A_V");
-    if (b) header << QStringLiteral("B_V");
-    QList<QStringList> rows;
-    for (int j = 0; j < CountedSamples(samples, count); ++j) {
-        const YtSample& s = samples[static_cast<std::size_t>(j)];
-        QStringList row{dot3(s.t / 1000.0)};
-        if (a) row << dot3(s.A / k);
-        if (b) row << dot3(s.B / k);
-        rows << row;
-    }
-    return CsvText(header, rows);
+    CsvColumns<YtSample> columns = timeColumns<YtSample>();
+    if (YtForm(channel).exportsA)
+        columns.push_back(
+            {QStringLiteral("A_V"), [k](const YtSample& s) { return dot3(s.A / k); }});
+    if (YtForm(channel).exportsB)
+        columns.push_back(
+            {QStringLiteral("B_V"), [k](const YtSample& s) { return dot3(s.B / k); }});
+    return columns;
+}
+
+CsvColumns<XyPoint> XyCsvColumns(double k, int xQuantity, int yQuantity) {
+    const QString volts = QStringLiteral("V");
+    CsvColumns<XyPoint> columns = timeColumns<XyPoint>();
+    columns.push_back({CsvColumnName(XyQuantityName(xQuantity), volts),
+                       [k](const XyPoint& p) { return dot3(p.X / k); }});
+    columns.push_back({CsvColumnName(XyQuantityName(yQuantity), volts),
+                       [k](const XyPoint& p) { return dot3(p.Y / k); }});
+    return columns;
+}
+
+CsvColumns<BitSample> BitCsvColumns() {
+    CsvColumns<BitSample> columns = timeColumns<BitSample>();
+    columns.push_back(
+        {QStringLiteral("value"), [](const BitSample& s) { return QString::number(s.v); }});
+    for (int b = 0; b < 8; ++b)
+        columns.push_back({QStringLiteral("E%1").arg(b + 1),
+                           [b](const BitSample& s) { return QString::number((s.v >> b) & 1); }});
+    return columns;
+}
+
+QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double k) {
+    return CsvTable(YtCsvColumns(channel, k), samples, count);
 }
 
 QString CsvColumnName(const QString& quantity, const QString& unit) {
@@ -95,29 +120,11 @@ QString CsvColumnName(const QString& quantity, const QString& unit) {
 
 QString XyCsv(const std::vector<XyPoint>& points, int count, double k, int xQuantity,
               int yQuantity) {
-    QList<QStringList> rows;
-    for (int j = 0; j < CountedSamples(points, count); ++j) {
-        const XyPoint& p = points[static_cast<std::size_t>(j)];
-        rows << QStringList{dot3(p.X / k), dot3(p.Y / k)};
-    }
-    const QStringList header{CsvColumnName(XyQuantityName(xQuantity), QStringLiteral("V")),
-                             CsvColumnName(XyQuantityName(yQuantity), QStringLiteral("V"))};
-    return CsvText(header, rows);
+    return CsvTable(XyCsvColumns(k, xQuantity, yQuantity), points, count);
 }
 
 QString BitCsv(const std::vector<BitSample>& samples, int count) {
-    QStringList header{QStringLiteral("t_s"), QStringLiteral("value")};
-    for (int n = 1; n <= 8; ++n)
-        header << QStringLiteral("E%1").arg(n);
-    QList<QStringList> rows;
-    for (int j = 0; j < CountedSamples(samples, count); ++j) {
-        const BitSample& s = samples[static_cast<std::size_t>(j)];
-        QStringList row{dot3(s.t / 1000.0), QString::number(s.v)};
-        for (int b = 0; b < 8; ++b)
-            row << QString::number((s.v >> b) & 1);
-        rows << row;
-    }
-    return CsvText(header, rows);
+    return CsvTable(BitCsvColumns(), samples, count);
 }
 
 int VcdTimescaleMs(int intervalMs) {
@@ -127,55 +134,15 @@ int VcdTimescaleMs(int intervalMs) {
     return unit;
 }
 
-namespace {
-QString timescaleText(int unitMs) {
-    return unitMs == 1000 ? QStringLiteral("1 s") : QStringLiteral("%1 ms").arg(unitMs);
-}
-
-QChar vcdId(int bit) {
-    return QChar(static_cast<char16_t>('!' + bit));
-}
-} // namespace
-
 QString BitVcd(const std::vector<BitSample>& samples, int count, int intervalMs,
                const QDateTime& date) {
     count = CountedSamples(samples, count);
     if (count == 0) return {};
-    const int unit = VcdTimescaleMs(intervalMs);
-    QString out;
-    out += QStringLiteral("$date ") + date.toString(Qt::ISODate) + QStringLiteral(" $end\n");
-    out += QStringLiteral("$version Tessaro Bit-Schreiber $end\n");
-    out += QStringLiteral("$timescale ") + timescaleText(unit) + QStringLiteral(" $end\n");
-    out += QStringLiteral("$scope module Tessaro $end\n");
-    for (int b = 0; b < 8; ++b)
-        out += QStringLiteral("$var wire 1 %1 E%2 $end\n").arg(vcdId(b)).arg(b + 1);
-    out += QStringLiteral("$upscope $end\n$enddefinitions $end\n");
-
-    const auto stamp = [unit](const BitSample& s) {
-        return static_cast<long long>(std::llround(static_cast<double>(s.t) / unit));
-    };
-    const auto bitLine = [](std::int32_t v, int b) {
-        return QString(QLatin1Char((v >> b) & 1 ? '1' : '0')) + vcdId(b) + QLatin1Char('\n');
-    };
-    long long last = stamp(samples.front());
-    std::int32_t state = samples.front().v;
-    out += QStringLiteral("#%1\n$dumpvars\n").arg(last);
-    for (int b = 0; b < 8; ++b)
-        out += bitLine(state, b);
-    out += QStringLiteral("$end\n");
-    for (int j = 1; j < count; ++j) {
+    VcdWriter vcd(intervalMs, date);
+    QString out = vcd.header();
+    for (int j = 0; j < count; ++j) {
         const BitSample& s = samples[static_cast<std::size_t>(j)];
-        const std::int32_t changed = (s.v ^ state) & 0xFF;
-        if (changed == 0) continue;
-        // Two samples that round to the same time: the later value holds from there.
-        const long long t = std::max(stamp(s), last);
-        if (t != last) out += QStringLiteral("#%1\n").arg(t);
-        last = t;
-        for (int b = 0; b < 8; ++b)
-            if ((changed >> b) & 1) out += bitLine(s.v, b);
-        state = s.v;
+        out += vcd.sample(s.v, s.t);
     }
-    const long long end = std::max(stamp(samples[static_cast<std::size_t>(count - 1)]), last) + 1;
-    out += QStringLiteral("#%1\n").arg(end);
-    return out;
+    return out + vcd.end();
 }

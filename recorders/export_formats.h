@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <vector>
 
 enum class SaveFormat { Table, Csv, Png, Svg, Vcd };
 
@@ -29,15 +31,63 @@ SaveFormat ChooseSaveFormat(QString& fileName, const QString& selectedFilter, bo
 // One field as RFC 4180 writes it: in double quotes (inner quotes doubled) when it holds a
 // comma, a double quote, CR or LF.
 QString CsvField(const QString& field);
+// One line: the fields joined by commas, ended by CRLF.
+QString CsvLine(const QStringList& fields);
 // A header row and the data rows, fields joined by commas, every line ended by CRLF.
 QString CsvText(const QStringList& header, const QList<QStringList>& rows);
+
+// One column of a recorder's CSV: its header and its field for a sample. A recorder's columns
+// are a list, so a new quantity is one more entry.
+template <typename Sample> struct CsvColumn {
+    QString name;
+    std::function<QString(const Sample&)> value;
+};
+template <typename Sample> using CsvColumns = std::vector<CsvColumn<Sample>>;
 
 // A column name of a CSV header: the quantity in plain ASCII and its unit, as "A-B_V".
 QString CsvColumnName(const QString& quantity, const QString& unit);
 
-// The counted samples with times in seconds and volts, three decimals: "t_s,A_V,B_V" (only
-// the inputs the channel's table exports), the two XY quantities ("A_V,B_V", "A-B_V,B_V", ...),
-// "t_s,value,E1,...,E8".
+// Times in seconds and volts with three decimals, the calendar time in ISO 8601 with its UTC
+// offset: "t_s,datetime,A_V,B_V" (only the inputs the channel's table exports), the two XY
+// quantities ("t_s,datetime,A_V,B_V", "t_s,datetime,A-B_V,B_V", ...),
+// "t_s,datetime,value,E1,...,E8".
+CsvColumns<YtSample> YtCsvColumns(int channel, double countsPerVolt);
+CsvColumns<XyPoint> XyCsvColumns(double countsPerVolt, int xQuantity, int yQuantity);
+CsvColumns<BitSample> BitCsvColumns();
+
+// The columns behind a first column "run" with the number `run()` gives, for the runs of a
+// continuous series in one file.
+template <typename Sample>
+CsvColumns<Sample> WithRunColumn(const CsvColumns<Sample>& columns, std::function<int()> run) {
+    CsvColumns<Sample> out{
+        {QStringLiteral("run"), [run](const Sample&) { return QString::number(run()); }}};
+    out.insert(out.end(), columns.begin(), columns.end());
+    return out;
+}
+
+template <typename Sample> QString CsvHeaderLine(const CsvColumns<Sample>& columns) {
+    QStringList names;
+    for (const CsvColumn<Sample>& c : columns)
+        names << c.name;
+    return CsvLine(names);
+}
+
+template <typename Sample> QString CsvRowLine(const CsvColumns<Sample>& columns, const Sample& s) {
+    QStringList fields;
+    for (const CsvColumn<Sample>& c : columns)
+        fields << c.value(s);
+    return CsvLine(fields);
+}
+
+// The header and a row per counted sample.
+template <typename Sample>
+QString CsvTable(const CsvColumns<Sample>& columns, const std::vector<Sample>& samples, int count) {
+    QString out = CsvHeaderLine(columns);
+    for (int j = 0; j < CountedSamples(samples, count); ++j)
+        out += CsvRowLine(columns, samples[static_cast<std::size_t>(j)]);
+    return out;
+}
+
 QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double countsPerVolt);
 QString XyCsv(const std::vector<XyPoint>& points, int count, double countsPerVolt, int xQuantity,
               int yQuantity);

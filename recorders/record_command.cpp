@@ -6,6 +6,7 @@
 #include "export_formats.h"
 #include "interfacebox.h"
 #include "port_diagnosis.h"
+#include "record_output.h"
 #include "recorder_tables.h"
 #include "xy_recorder.h"
 #include "yt_recorder.h"
@@ -95,11 +96,11 @@ bool parseSeconds(QString text, double& target) {
 QString RecordUsage() {
     return QStringLiteral(
         "Aufruf: tessaro --record yt [--duration I] [--channel C] [--continuous] [--seconds S]\n"
-        "                            [--format table|csv] [--port PORT]\n"
+        "                            [--format table|csv] [--stream] [--port PORT]\n"
         "        tessaro --record xy [--rate R] [--x Q] [--y Q] [--points N] [--seconds S]\n"
-        "                            [--format table|csv] [--port PORT]\n"
+        "                            [--format table|csv] [--stream] [--port PORT]\n"
         "        tessaro --record bit [--duration I] [--continuous] [--seconds S]\n"
-        "                             [--format table|csv|vcd] [--port PORT]\n"
+        "                             [--format table|csv|vcd] [--stream] [--port PORT]\n"
         "Alle Optionen und ihre Werte: tessaro --help");
 }
 
@@ -126,6 +127,10 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
         const QString& name = args[i];
         if (name == QLatin1String("--continuous") && !xy) {
             o.continuous = true;
+            continue;
+        }
+        if (name == QLatin1String("--stream")) {
+            o.stream = true;
             continue;
         }
         // Each option of this recorder with the parser of its value.
@@ -217,37 +222,42 @@ int RecordSession::exec() {
 }
 
 void RecordSession::startTimed() {
+    const double k = m_host->countsPerVolt();
+    const int interval = DurationAt(m_options.duration).intervalMs();
+    m_output = std::make_unique<RecordOutput>(m_options, m_out, k, interval);
     if (m_options.kind == RecordOptions::Kind::Yt) {
         auto yt = std::make_unique<YtRecorder>(*m_host);
         yt->setChannel(m_options.channel);
-        m_text = [this, r = yt.get()] {
-            return m_options.format == RecordOptions::Format::Csv
-                       ? YtCsv(r->samples(), r->count(), m_options.channel, m_host->countsPerVolt())
-                       : FileText(r->exportTable());
-        };
+        QObject::connect(yt.get(), &TimedRecorder::sampleCounted, &m_loop,
+                         [this, r = yt.get()](int i) {
+                             m_output->sample(r->samples()[static_cast<std::size_t>(i)]);
+                         });
         m_timed = std::move(yt);
     } else {
         auto bit = std::make_unique<BitRecorder>(*m_host);
-        m_text = [this, r = bit.get()] {
-            if (m_options.format == RecordOptions::Format::Csv)
-                return BitCsv(r->samples(), r->count());
-            if (m_options.format == RecordOptions::Format::Vcd)
-                return BitVcd(r->samples(), r->count(), r->timer()->interval(),
-                              QDateTime::currentDateTime());
-            return FileText(r->exportTable());
-        };
+        QObject::connect(bit.get(), &TimedRecorder::sampleCounted, &m_loop,
+                         [this, r = bit.get()](int i) {
+                             // The runs of a continuous series follow each other on one time
+                             // line, measured from the first run's first sample.
+                             if (!m_seriesStart) m_seriesStart = r->runStartTick();
+                             const BitSample& s = r->samples()[static_cast<std::size_t>(i)];
+                             const std::uint32_t runStart = r->runStartTick() - *m_seriesStart;
+                             m_output->sample(s, static_cast<std::int64_t>(runStart) + s.t);
+                         });
         m_timed = std::move(bit);
     }
-    m_count = [r = m_timed.get()] { return r->count(); };
     m_timed->setDuration(m_options.duration);
     m_timed->setContinuous(m_options.continuous);
+    QObject::connect(m_timed.get(), &TimedRecorder::runStarting, &m_loop,
+                     [this] { m_output->runStarting(); });
     if (recorderStarted) recorderStarted(m_timed.get());
     // A finished run is printed at once; in continuous mode the next one has already begun.
     QObject::connect(m_timed.get(), &TimedRecorder::runFinished, &m_loop, [this] {
-        printTable();
+        m_output->runEnded();
         if (m_options.continuous) return;
         m_done = true;
         m_limit.stop();
+        m_output->finish();
         m_loop.quit();
     });
     m_timed->startStop();
@@ -260,14 +270,11 @@ void RecordSession::startXy() {
     m_xy->setXQuantity(m_options.x);
     m_xy->setYQuantity(m_options.y);
     m_xy->setRate(m_options.rate);
-    m_count = [r = m_xy.get()] { return r->count(); };
-    m_text = [this, r = m_xy.get()] {
-        return m_options.format == RecordOptions::Format::Csv
-                   ? XyCsv(r->points(), r->count(), m_host->countsPerVolt(), r->xQuantity(),
-                           r->yQuantity())
-                   : FileText(r->exportTable());
-    };
+    m_output = std::make_unique<RecordOutput>(m_options, m_out, m_host->countsPerVolt(),
+                                              m_xy->timer()->interval());
+    m_output->runStarting();
     QObject::connect(m_xy.get(), &XyRecorder::pointCounted, &m_loop, [this](int count) {
+        m_output->sample(m_xy->points()[static_cast<std::size_t>(count - 1)]);
         if (count >= m_options.points) finish(0);
     });
     QObject::connect(m_xy.get(), &XyRecorder::recordingEnded, &m_loop, [this] { finish(0); });
@@ -299,17 +306,8 @@ void RecordSession::finish(int exitCode) {
         m_xy->timer()->stop();
     }
     m_host->flushProgress();
-    if (m_text) printTable();
+    if (m_output) m_output->finish();
     m_loop.quit();
-}
-
-// Continuous runs are separated by one empty line; a run without samples prints nothing.
-void RecordSession::printTable() {
-    if (m_count() == 0) return;
-    const QByteArray text = m_text().toUtf8();
-    const std::string_view separator = m_printedTable ? "\n" : "";
-    m_printedTable = true;
-    console::Write(fileno(m_out), std::string(separator) + text.toStdString());
 }
 
 int RunRecording(const RecordOptions& options, std::FILE* out, std::FILE* err) {

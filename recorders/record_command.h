@@ -1,11 +1,13 @@
 // Recording without a window: "tessaro --record yt|xy|bit ..." runs the recorder models on an
-// event loop and prints the export table to standard output when the recording ends.
+// event loop and prints the export table to standard output when a run ends, or with
+// "--stream" every row as it is taken.
 #pragma once
 
 #include <QEventLoop>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@ struct RecordOptions {
     QString port;       // empty: no box, the inputs are simulated
     enum class Format { Table, Csv, Vcd }; // what is printed; the VCD only for bit
     Format format = Format::Table;
+    bool stream = false; // every row printed and flushed as it is taken
 };
 
 // Exit codes of a recording besides 0 (ended by itself or by its time limit).
@@ -40,11 +43,13 @@ QString RecordUsage();
 std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString& error);
 
 class HeadlessHost;
+class RecordOutput;
 class TimedRecorder;
 class XyRecorder;
 
 // One recording: connects to the box when a port is named, records, prints the table (in
-// continuous mode one table per run, separated by one empty line) and returns the exit code.
+// continuous mode one table per run, separated by one empty line; one CSV with a run column;
+// one dump on one time line) and returns the exit code.
 // Needs a QCoreApplication. Status texts go to `err`, tables to `out`.
 class RecordSession {
 public:
@@ -64,19 +69,18 @@ private:
     void startXy();
     void boxLost();
     void finish(int exitCode);
-    void printTable();
 
     RecordOptions m_options;
     std::FILE* m_out;
     std::unique_ptr<HeadlessHost> m_host;
     std::unique_ptr<TimedRecorder> m_timed;
     std::unique_ptr<XyRecorder> m_xy;
-    std::function<int()> m_count;    // the current run's counted samples
-    std::function<QString()> m_text; // and its text in the chosen format
+    std::unique_ptr<RecordOutput> m_output;
+    // The first run's time 0: a continuous dump's time line.
+    std::optional<std::uint32_t> m_seriesStart;
     QEventLoop m_loop;
     QTimer m_limit;
     bool m_done = false;
-    bool m_printedTable = false;
     int m_exitCode = 0;
 };
 

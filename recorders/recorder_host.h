@@ -1,7 +1,9 @@
 // What a recorder needs from the window: dropping a dead connection, the status bar, the
-// volts conversion, the keys held at a click, and the two dialogs of the file export.
+// volts conversion, the calendar time, the keys held at a click, and the two dialogs of the
+// file export.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 class RecorderHost {
@@ -17,6 +19,8 @@ public:
     virtual void showProgress(const QString& text) { showStatus(text); }
     // Raw counts per volt of the selected voltage range.
     virtual double countsPerVolt() const = 0;
+    // The calendar time stamped on every sample; tests set the clock.
+    virtual QDateTime wallClock() const { return QDateTime::currentDateTime(); }
 
     // The keys at the moment of a click, and the dialogs; without a window none is held and
     // no dialog appears.

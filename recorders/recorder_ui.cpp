@@ -129,8 +129,8 @@ void fillGrid(QTableWidget* grid, const ExportTable& table) {
 } // namespace
 
 void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
-                        const std::function<ExportTable()>& table, const QString& fileName,
-                        TDiagramm* diagram, QTableWidget* grid) {
+                        const std::function<ExportTable()>& table, const QStringList& header,
+                        const QString& fileName, TDiagramm* diagram, QTableWidget* grid) {
     if (host.ctrlHeld()) {
         CopyDiagramPicture(diagram);
         return;
@@ -146,7 +146,7 @@ void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
         if (toClipboard) {
             auto* mime = new QMimeData;
             mime->setText(ClipboardText(rows));
-            mime->setHtml(ClipboardHtml(rows));
+            mime->setHtml(ClipboardHtml(rows, header));
             QGuiApplication::clipboard()->setMimeData(mime);
             host.showStatus(QStringLiteral(" Messdaten in der Zwischenablage"));
         } else if (toFile) {

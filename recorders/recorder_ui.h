@@ -70,10 +70,11 @@ void ConnectTimedRecorder(TimedRecorder& recorder, QPushButton* button, TDiagram
 
 // The steps of a "Kopieren als Text" handler. `toClipboard` is true for the copy button and
 // the menu item, false for the timer (save to the run's file). The table of the `count`
-// counted samples is built only when something needs it.
+// counted samples is built only when something needs it; `header` titles its columns in the
+// clipboard's HTML form.
 void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
-                        const std::function<ExportTable()>& table, const QString& fileName,
-                        TDiagramm* diagram, QTableWidget* grid);
+                        const std::function<ExportTable()>& table, const QStringList& header,
+                        const QString& fileName, TDiagramm* diagram, QTableWidget* grid);
 // "Kopieren als Bild".
 void CopyDiagramPicture(TDiagramm* diagram);
 // Two decimals with a decimal point, for the value labels.

@@ -27,9 +27,7 @@ void TimedRecorder::startStop() {
         m_host.showStatus(m_texts.stopped);
         return;
     }
-    m_fileName = m_continuous
-                     ? TimeStampedFileName(m_texts.filePrefix, QDateTime::currentDateTime())
-                     : m_texts.filePrefix + QStringLiteral(".txt");
+    m_fileName = fileNameFor(m_continuous, m_host.wallClock());
     m_index = 0;
     emit runStarting();
     m_timer->setInterval(DurationAt(m_duration).intervalMs());
@@ -48,16 +46,29 @@ void TimedRecorder::tick() {
     }
     if (m_index == 0) m_stopwatchStart = interfacebox::MillisecondTick();
     const auto t = static_cast<std::int32_t>(stopwatchElapsed());
-    storeSample(m_index, t);
+    storeSample(m_index, t, WallTimeOf(m_host.wallClock()));
     emit sampleStored(m_index);
     afterSample(m_index);
     // The selection is read again: a new duration changes when this run ends.
     const RecorderDuration& d = DurationAt(m_duration);
     if (m_index < d.samples && stopwatchElapsed() < static_cast<std::uint32_t>(d.runMs))
-        ++m_index;
+        emit sampleCounted(m_index++);
     else
         endOfRun();
     if (m_timer->interval() >= kAutoSaveIntervalMs) emit saveDue();
+}
+
+QString TimedRecorder::fileNameFor(bool continuous, const QDateTime& start) const {
+    return continuous ? TimeStampedFileName(m_texts.filePrefix, start)
+                      : m_texts.filePrefix + QStringLiteral(".txt");
+}
+
+bool TimedRecorder::restoreRun(int count, int duration, bool continuous, const QDateTime& start) {
+    if (m_running) return false;
+    m_duration = duration;
+    m_index = count;
+    m_fileName = fileNameFor(continuous, start);
+    return true;
 }
 
 void TimedRecorder::endOfRun() {

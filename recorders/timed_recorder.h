@@ -3,6 +3,7 @@
 // time, continuous mode with time-stamped file names, and the automatic save of slow runs.
 #pragma once
 
+#include "recorder_export.h"
 #include "recorder_host.h"
 
 #include <QObject>
@@ -35,6 +36,8 @@ public:
     QString fileName() const { return m_fileName; }
     QTimer* timer() const { return m_timer; }
     std::uint32_t stopwatchElapsed() const;
+    // The millisecond tick of the current run's first sample (its time 0).
+    std::uint32_t runStartTick() const { return m_stopwatchStart; }
 
     // The start/stop action of the button (the Ctrl directory choice is the page's).
     void startStop();
@@ -45,20 +48,27 @@ signals:
     void runStarting(); // the old curve is to disappear: repaint the diagram
     void runningChanged(bool running);
     void sampleStored(int index); // labels and the newest segment
-    void runFinished();           // a run ended by its own duration or sample count
-    void saveDue();               // a tick of a slow run: export to the run's file
+    // The sample at `index` counts: the run goes on past it. The sample of the tick that ends
+    // a run never counts.
+    void sampleCounted(int index);
+    void runFinished(); // a run ended by its own duration or sample count
+    void saveDue();     // a tick of a slow run: export to the run's file
 
 protected:
     // Reads the inputs; false after a negative reading.
     virtual bool readInputs() = 0;
-    virtual void storeSample(int index, std::int32_t t) = 0;
+    virtual void storeSample(int index, std::int32_t t, const WallTime& wall) = 0;
     // Runs after sampleStored, still inside the tick.
     virtual void afterSample(int index) { (void)index; }
+    // Makes the `count` samples the buffer now holds a finished run of `duration`, started at
+    // `start` (its file name follows from it). False while a run goes on.
+    bool restoreRun(int count, int duration, bool continuous, const QDateTime& start);
 
     RecorderHost& m_host;
 
 private:
     void endOfRun();
+    QString fileNameFor(bool continuous, const QDateTime& start) const;
 
     Texts m_texts;
     QTimer* m_timer;

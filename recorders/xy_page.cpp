@@ -149,6 +149,18 @@ void XyPage::xySaveAsClick() {
     SaveRecorderAs(m_host, xyDiagram, xyOverlay, saveSources());
 }
 
+bool XyPage::RestoreRun(const RecoveredRun& run) {
+    if (!m_recorder.restore(run.xy, run.head.channel, run.head.yQuantity)) return false;
+    ComboBoxXYX->setCurrentIndex(run.head.channel);
+    ComboBoxXYY->setCurrentIndex(run.head.yQuantity);
+    xyOverlay->startOver();
+    ComboBoxXYXChange();
+    ComboBoxXYYChange();
+    setBarMoving(true);
+    xyDiagram->Invalidate();
+    return true;
+}
+
 void XyPage::ApplyVoltageRange(bool threeVolt) {
     if (!xyDiagram) return;
     xyOverlay->showFullView();
@@ -241,7 +253,8 @@ void XyPage::Label51Click(QObject* sender) {
     const bool toClipboard = sender == BitBtnXY || sender == xyAStext;
     ExportRecorderText(
         m_host, toClipboard, m_recorder.count(), [this] { return m_recorder.exportTable(); },
-        m_recorder.fileName(), xyDiagram, xygrid);
+        XyTableHeader(m_recorder.xQuantity(), m_recorder.yQuantity()), m_recorder.fileName(),
+        xyDiagram, xygrid);
 }
 
 void XyPage::xyASbitmapClick() {

@@ -6,6 +6,7 @@
 #include "recorder_overlay.h"
 #include "recorder_save.h"
 #include "recorder_ui.h"
+#include "recording_journal.h"
 #include "xy_recorder.h"
 
 #include <QLabel>
@@ -36,6 +37,9 @@ public:
     void xyASbitmapClick();
     // "Speichern unter ...".
     void xySaveAsClick();
+    // Shows a recording recovered from its journal as the last, finished one, with the
+    // quantities it was recorded with. False while a recording runs.
+    bool RestoreRun(const RecoveredRun& run);
 
     XyRecorder& recorder() { return m_recorder; }
     // True while the ink bar moves (no recording showing its count).

@@ -1,7 +1,10 @@
 // XY recording: changed points only, the ink bar, the point limit and the automatic save.
 #include "xy_recorder.h"
+#include "clock.h"
 #include "interfacebox.h"
 #include "recorder_tables.h"
+
+#include <algorithm>
 
 XyRecorder::XyRecorder(RecorderHost& host, QObject* parent)
     : QObject(parent), m_host(host), m_timer(new QTimer(this)), m_points(kBufferSize) {
@@ -18,6 +21,17 @@ ExportTable XyRecorder::exportTable() const {
     return XyExportTable(m_points, m_count, m_host.countsPerVolt());
 }
 
+bool XyRecorder::restore(const std::vector<XyPoint>& points, int xQuantity, int yQuantity) {
+    if (m_recording) return false;
+    const auto n = std::min(points.size(), static_cast<std::size_t>(kPointLimit - 1));
+    std::copy_n(points.begin(), n, m_points.begin());
+    m_count = static_cast<int>(n);
+    m_bar = n > 0 ? kBarMaximum - (m_count - 1) : kBarMaximum;
+    m_x = xQuantity;
+    m_y = yQuantity;
+    return true;
+}
+
 void XyRecorder::startStop() {
     if (m_recording) {
         m_host.showStatus(QStringLiteral(" XY-Schreiber beendet"));
@@ -27,6 +41,8 @@ void XyRecorder::startStop() {
     }
     m_count = 0;
     m_bar = 0;
+    m_startTick = interfacebox::MillisecondTick();
+    m_statusNote.clear();
     emit recordingStarting();
     emit barChanged(m_bar);
     m_recording = true;
@@ -58,7 +74,8 @@ void XyRecorder::tick() {
     const bool counts = m_count < kPointLimit - 1;
     int segment = -1;
     if (store) {
-        m_points[static_cast<std::size_t>(m_count)] = {X, Y};
+        const auto t = static_cast<std::int32_t>(interfacebox::MillisecondTick() - m_startTick);
+        m_points[static_cast<std::size_t>(m_count)] = {X, Y, t, WallTimeOf(m_host.wallClock())};
         if (m_count > 0) segment = m_count;
         if (counts) {
             m_bar = kBarMaximum - m_count;
@@ -83,6 +100,6 @@ void XyRecorder::tick() {
     }
     if (m_recording)
         m_host.showProgress(QStringLiteral(" Verbleibende XY-Messpunkte: ") +
-                            QString::number(m_bar));
+                            QString::number(m_bar) + m_statusNote);
     if (m_timer->interval() >= kAutoSaveIntervalMs && m_recording) emit saveDue();
 }

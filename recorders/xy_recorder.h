@@ -39,6 +39,12 @@ public:
     const std::vector<XyPoint>& points() const { return m_points; }
     QString fileName() const { return QStringLiteral("XY.txt"); }
     ExportTable exportTable() const;
+    // A recording read back from its journal becomes the last, finished one (false while one
+    // runs).
+    bool restore(const std::vector<XyPoint>& points, int xQuantity, int yQuantity);
+    // Added to the status text of every tick while a recording runs (the journal's trouble);
+    // a new recording clears it.
+    void setStatusNote(const QString& note) { m_statusNote = note; }
 
     // The start/stop action of ButtonXY (the Ctrl directory choice is the page's).
     void startStop();
@@ -52,8 +58,8 @@ signals:
     // from record `segment` - 1 to `segment` (unless -1), then the marker at `newCursor`.
     void cursorMoved(QPointF oldCursor, int segment, QPointF newCursor);
     void barChanged(int position);
-    void pointCounted(int count);
-    void recordingEnded(); // the point limit ended the recording
+    void pointCounted(int count); // the point at count - 1 counts
+    void recordingEnded();        // the point limit ended the recording
     void saveDue();
 
 private:
@@ -66,4 +72,6 @@ private:
     int m_count = 0;
     int m_bar = kBarMaximum;
     QPointF m_cursor{kNoCursor, kNoCursor};
+    std::uint32_t m_startTick = 0; // the recording's time 0
+    QString m_statusNote;
 };

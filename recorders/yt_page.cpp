@@ -134,6 +134,19 @@ void YtPage::ytSaveAsClick() {
     SaveRecorderAs(m_host, ytDiagram, ytOverlay, saveSources());
 }
 
+bool YtPage::RestoreRun(const RecoveredRun& run) {
+    const JournalHead& h = run.head;
+    if (!m_recorder.restore(run.yt, h.channel, h.duration, h.continuous,
+                            QDateTime::fromMSecsSinceEpoch(h.start.msSinceEpoch)))
+        return false;
+    Timeyt->setCurrentIndex(h.duration);
+    ytchannel->setCurrentIndex(h.channel);
+    ytOverlay->startOver();
+    TimeytChange();
+    ytchannelChange();
+    return true;
+}
+
 void YtPage::ApplyVoltageRange(bool threeVolt) {
     if (!ytDiagram) return;
     ytOverlay->showFullView();
@@ -211,7 +224,7 @@ void YtPage::KopierenalsText1Click(QObject* sender) {
     const bool toClipboard = sender == BitBtnYT || sender == ytAStext;
     ExportRecorderText(
         m_host, toClipboard, m_recorder.count(), [this] { return m_recorder.exportTable(); },
-        m_recorder.fileName(), ytDiagram, ytgrid);
+        YtTableHeader(m_recorder.channel()), m_recorder.fileName(), ytDiagram, ytgrid);
 }
 
 void YtPage::ytASbitmapClick() {

@@ -5,6 +5,7 @@
 #include "recorder_overlay.h"
 #include "recorder_save.h"
 #include "recorder_ui.h"
+#include "recording_journal.h"
 #include "yt_recorder.h"
 
 #include <QCheckBox>
@@ -31,6 +32,9 @@ public:
     void ytASbitmapClick();
     // "Speichern unter ...".
     void ytSaveAsClick();
+    // Shows a run recovered from its journal as the last, finished run, with the duration and
+    // channel it was recorded with. False while a run goes on.
+    bool RestoreRun(const RecoveredRun& run);
 
     YtRecorder& recorder() { return m_recorder; }
 

@@ -3,6 +3,7 @@
 #include "interfacebox.h"
 #include "recorder_tables.h"
 
+#include <algorithm>
 #include <cmath>
 
 YtRecorder::YtRecorder(RecorderHost& host, QObject* parent)
@@ -23,8 +24,17 @@ bool YtRecorder::readInputs() {
     return m_b >= 0;
 }
 
-void YtRecorder::storeSample(int index, std::int32_t t) {
-    m_samples[static_cast<std::size_t>(index)] = {m_a, m_b, t};
+void YtRecorder::storeSample(int index, std::int32_t t, const WallTime& wall) {
+    m_samples[static_cast<std::size_t>(index)] = {m_a, m_b, t, wall};
+}
+
+bool YtRecorder::restore(const std::vector<YtSample>& samples, int channel, int duration,
+                         bool continuous, const QDateTime& start) {
+    const auto n = std::min(samples.size(), m_samples.size());
+    if (!restoreRun(static_cast<int>(n), duration, continuous, start)) return false;
+    std::copy_n(samples.begin(), n, m_samples.begin());
+    m_channel = channel;
+    return true;
 }
 
 void YtRecorder::afterSample(int index) {

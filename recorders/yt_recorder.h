@@ -19,10 +19,13 @@ public:
     const std::vector<YtSample>& samples() const { return m_samples; }
     // The export table of the counted samples, columns by the current channel.
     ExportTable exportTable() const;
+    // A run read back from its journal becomes the last, finished run (false while one runs).
+    bool restore(const std::vector<YtSample>& samples, int channel, int duration, bool continuous,
+                 const QDateTime& start);
 
 protected:
     bool readInputs() override;
-    void storeSample(int index, std::int32_t t) override;
+    void storeSample(int index, std::int32_t t, const WallTime& wall) override;
     void afterSample(int index) override;
 
 private:

@@ -140,7 +140,8 @@ void TstCommandLine::helpNamesEveryModeAndOption() {
                                "--port PORT",     "--connect",    "--duration I",
                                "--channel C",     "--continuous", "--rate R",
                                "--x Q, --y Q",    "--points N",   "--seconds S",
-                               "--format F",      "--delay P",    "DATEI.tqx"}) {
+                               "--format F",      "--stream",     "--delay P",
+                               "DATEI.tqx"}) {
         // Each has a line of its own that starts with it and says what it means.
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
             return l.startsWith(QStringLiteral("  ") + QLatin1String(option) + QLatin1Char(' '));

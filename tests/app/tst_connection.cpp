@@ -221,6 +221,12 @@ void TstConnection::portListNamesAdaptersAndLeavesTheConsoleAlone() {
              QStringLiteral("CH340 (Arduino-Nachbau), USB 1a86:7523, \"USB Serial\""));
     QVERIFY(!console.opened());
     QVERIFY(errors.isEmpty());
+    // Named explicitly (--port), the console port is offered all the same.
+    p->AddPort(QStringLiteral("ttyS0"));
+    p->Timer1Timer();
+    QCOMPARE(p->ListBoxCOM->count(), 2);
+    QCOMPARE(p->ListBoxCOM->currentItem()->text(), QStringLiteral("ttyS0"));
+    QVERIFY(!console.opened());
 }
 
 QTEST_MAIN(TstConnection)

@@ -1,10 +1,12 @@
 // A recorder host for tests: records status texts, NoHardClick calls and dialogs, and lets the
-// test hold Ctrl or the right Shift key and answer the directory dialog.
+// test hold Ctrl or the right Shift key, answer the directory dialog and set the calendar
+// clock.
 #pragma once
 
 #include "recorder_host.h"
 
 #include <QStringList>
+#include <functional>
 
 namespace fakes {
 
@@ -16,6 +18,7 @@ public:
         statusHistory << text;
     }
     double countsPerVolt() const override { return k; }
+    QDateTime wallClock() const override { return clock ? clock() : RecorderHost::wallClock(); }
     bool ctrlHeld() const override { return ctrl; }
     bool rightShiftHeld() const override { return rightShift; }
     QString chooseDirectory() override {
@@ -28,7 +31,8 @@ public:
     double k = 51.0;
     bool ctrl = false;
     bool rightShift = false;
-    QString directoryAnswer; // empty: the dialog is cancelled
+    QString directoryAnswer;          // empty: the dialog is cancelled
+    std::function<QDateTime()> clock; // empty: the system's clock
     int noHardClicks = 0;
     int directoryDialogs = 0;
     QString status;

@@ -1,6 +1,7 @@
 // The files for other tools, read back by those tools: CSV by Python's csv module in strict
 // mode, the Value Change Dump by sigrok-cli and compared bit for bit.
 #include "export_formats.h"
+#include "recording_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,6 +80,8 @@ private slots:
     void csvReadByPython();
     void vcdReadBySigrok_data();
     void vcdReadBySigrok();
+    void continuousSeriesIsOneFile_data();
+    void continuousSeriesIsOneFile();
 
 private:
     QTemporaryDir m_dir;
@@ -87,30 +90,41 @@ private:
 void TstExportTools::csvReadByPython_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<QStringList>>("rows");
-    const std::vector<YtSample> yt{{102, 51, 0}, {255, 0, 20}, {0, 255, 1499}, {1, 1, 1520}};
+    const WallTime at{
+        QDateTime(QDate(2026, 12, 15), QTime(13, 3, 7, 120), Qt::UTC).toMSecsSinceEpoch(), 3600};
+    const WallTime later{at.msSinceEpoch + 20, 3600};
+    const QString t0 = QStringLiteral("2026-12-15T14:03:07.120+01:00");
+    const QString t1 = QStringLiteral("2026-12-15T14:03:07.140+01:00");
+    const std::vector<YtSample> yt{
+        {102, 51, 0, at}, {255, 0, 20, later}, {0, 255, 1499, at}, {1, 1, 1520, at}};
     QTest::newRow("Y-t, A und B") << YtCsv(yt, 3, 2, 51.0)
-                                  << QList<QStringList>{{"t_s", "A_V", "B_V"},
-                                                        {"0.000", "2.000", "1.000"},
-                                                        {"0.020", "5.000", "0.000"},
-                                                        {"1.499", "0.000", "5.000"}};
+                                  << QList<QStringList>{{"t_s", "datetime", "A_V", "B_V"},
+                                                        {"0.000", t0, "2.000", "1.000"},
+                                                        {"0.020", t1, "5.000", "0.000"},
+                                                        {"1.499", t0, "0.000", "5.000"}};
     QTest::newRow("Y-t, A at 3.3 V")
         << YtCsv(yt, 2, 0, 77.272727273)
-        << QList<QStringList>{{"t_s", "A_V"}, {"0.000", "1.320"}, {"0.020", "3.300"}};
+        << QList<QStringList>{
+               {"t_s", "datetime", "A_V"}, {"0.000", t0, "1.320"}, {"0.020", t1, "3.300"}};
     QTest::newRow("Y-t, B") << YtCsv(yt, 1, 1, 51.0)
-                            << QList<QStringList>{{"t_s", "B_V"}, {"0.000", "1.000"}};
+                            << QList<QStringList>{{"t_s", "datetime", "B_V"},
+                                                  {"0.000", t0, "1.000"}};
     QTest::newRow("XY, A-B over B: the header names the quantities")
-        << XyCsv({{-120, 51}, {0, 0}}, 2, 51.0, 2, 1)
-        << QList<QStringList>{{"A-B_V", "B_V"}, {"-2.353", "1.000"}, {"0.000", "0.000"}};
-    QTest::newRow("XY, A+B over B-A") << XyCsv({{102, 51}}, 1, 51.0, 4, 3)
-                                      << QList<QStringList>{{"A+B_V", "B-A_V"}, {"2.000", "1.000"}};
+        << XyCsv({{-120, 51, 0, at}, {0, 0, 1000, later}}, 2, 51.0, 2, 1)
+        << QList<QStringList>{{"t_s", "datetime", "A-B_V", "B_V"},
+                              {"0.000", t0, "-2.353", "1.000"},
+                              {"1.000", t1, "0.000", "0.000"}};
+    QTest::newRow("XY, A+B over B-A") << XyCsv({{102, 51, 0, at}}, 1, 51.0, 4, 3)
+                                      << QList<QStringList>{{"t_s", "datetime", "A+B_V", "B-A_V"},
+                                                            {"0.000", t0, "2.000", "1.000"}};
+    const QStringList bitHeader{"t_s", "datetime", "value", "E1", "E2", "E3",
+                                "E4",  "E5",       "E6",    "E7", "E8"};
     QTest::newRow("bit, inputs 1 and 8")
-        << BitCsv({{129, 0}, {2, 40}}, 2)
-        << QList<QStringList>{{"t_s", "value", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"},
-                              {"0.000", "129", "1", "0", "0", "0", "0", "0", "0", "1"},
-                              {"0.040", "2", "0", "1", "0", "0", "0", "0", "0", "0"}};
-    QTest::newRow("nothing counted")
-        << BitCsv({{1, 0}}, 0)
-        << QList<QStringList>{{"t_s", "value", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"}};
+        << BitCsv({{129, 0, at}, {2, 40, later}}, 2)
+        << QList<QStringList>{bitHeader,
+                              {"0.000", t0, "129", "1", "0", "0", "0", "0", "0", "0", "1"},
+                              {"0.040", t1, "2", "0", "1", "0", "0", "0", "0", "0", "0"}};
+    QTest::newRow("nothing counted") << BitCsv({{1, 0, at}}, 0) << QList<QStringList>{bitHeader};
 }
 
 void TstExportTools::csvReadByPython() {
@@ -158,6 +172,65 @@ void TstExportTools::vcdReadBySigrok() {
             expected << ((s[j].v >> b) & 1);
         QVERIFY2(read[k] == expected, qPrintable(QStringLiteral("time unit %1").arg(k)));
     }
+}
+
+void TstExportTools::continuousSeriesIsOneFile_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("stream");
+    QTest::newRow("CSV") << int(RecordOptions::Format::Csv) << false;
+    QTest::newRow("CSV, streamed") << int(RecordOptions::Format::Csv) << true;
+    QTest::newRow("VCD") << int(RecordOptions::Format::Vcd) << false;
+    QTest::newRow("VCD, streamed") << int(RecordOptions::Format::Vcd) << true;
+}
+
+void TstExportTools::continuousSeriesIsOneFile() {
+    QFETCH(int, format);
+    QFETCH(bool, stream);
+    // Runs of one second for 2.5 s: two whole runs and half of a third, in one valid file.
+    RecordOptions o;
+    o.kind = RecordOptions::Kind::Bit;
+    o.duration = 0;
+    o.continuous = true;
+    o.seconds = 2.5;
+    o.format = RecordOptions::Format(format);
+    o.stream = stream;
+    QString text;
+    QString status;
+    QCOMPARE(recording_text::Record(o, text, status), 0);
+    const QString path = m_dir.filePath(QStringLiteral("serie"));
+    QVERIFY(writeFile(path, text));
+    if (o.format == RecordOptions::Format::Vcd) {
+        QCOMPARE(text.count(QStringLiteral("$enddefinitions")), 1);
+        QCOMPARE(text.count(QStringLiteral("$dumpvars")), 1);
+        // sigrok-cli reads the whole series: one sample per millisecond of all three runs.
+        const QList<QList<int>> read = readVcdWithSigrok(path);
+        QVERIFY2(read.size() >= 2300 && read.size() <= 2700,
+                 qPrintable(QString::number(read.size())));
+        return;
+    }
+    const QList<QStringList> rows = readCsvWithPython(path);
+    QVERIFY(!text.contains(QStringLiteral("\r\n\r\n")));
+    QCOMPARE(rows.first(), (QStringList{"run", "t_s", "datetime", "value", "E1", "E2", "E3", "E4",
+                                        "E5", "E6", "E7", "E8"}));
+    QList<int> perRun(4, 0);
+    double lastT = -1;
+    int lastRun = 1;
+    for (const QStringList& row : rows.mid(1)) {
+        QCOMPARE(row.size(), 12);
+        const int run = row[0].toInt();
+        QVERIFY(run == lastRun || run == lastRun + 1);
+        if (run != lastRun) lastT = -1;
+        lastRun = run;
+        // Within a run the seconds rise; each run starts again at 0.
+        const double t = row[1].toDouble();
+        QVERIFY(t > lastT);
+        lastT = t;
+        QVERIFY(QDateTime::fromString(row[2], Qt::ISODateWithMs).isValid());
+        ++perRun[run];
+    }
+    QCOMPARE(lastRun, 3);
+    QVERIFY2(perRun[1] > 10 && perRun[2] > 10 && perRun[3] > 0 && perRun[3] < perRun[2],
+             qPrintable(QStringLiteral("%1 %2 %3").arg(perRun[1]).arg(perRun[2]).arg(perRun[3])));
 }
 
 QTEST_GUILESS_MAIN(TstExportTools)

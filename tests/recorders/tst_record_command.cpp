@@ -11,6 +11,8 @@ private slots:
     void parse();
     void formatOption_data();
     void formatOption();
+    void streamOption_data();
+    void streamOption();
 };
 
 void TstRecordCommand::parse_data() {
@@ -112,6 +114,24 @@ void TstRecordCommand::formatOption() {
     const auto o = ParseRecordOptions(args.split(QLatin1Char(' ')), error);
     QCOMPARE(o ? int(o->format) : -1, format);
     if (!o) QVERIFY(error.contains(QStringLiteral("--format")));
+}
+
+void TstRecordCommand::streamOption_data() {
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<int>("stream"); // -1: rejected
+    QTest::newRow("printed per run by default") << "--record yt" << 0;
+    QTest::newRow("yt") << "--record yt --stream --duration 22" << 1;
+    QTest::newRow("xy csv") << "--record xy --format csv --stream" << 1;
+    QTest::newRow("bit vcd, continuous") << "--record bit --continuous --format vcd --stream" << 1;
+    QTest::newRow("takes no value") << "--record bit --stream 1" << -1;
+}
+
+void TstRecordCommand::streamOption() {
+    QFETCH(QString, args);
+    QFETCH(int, stream);
+    QString error;
+    const auto o = ParseRecordOptions(args.split(QLatin1Char(' ')), error);
+    QCOMPARE(o ? int(o->stream) : -1, stream);
 }
 
 QTEST_GUILESS_MAIN(TstRecordCommand)

@@ -4,6 +4,7 @@
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"
 #include "record_command.h"
+#include "recording_text.h"
 #include "xy_recorder.h"
 
 #include <QtTest>
@@ -20,6 +21,8 @@ private slots:
     void stoppedEarlyPrintsWhatItHas();
     void settingsFileChoosesTheChips();
     void csvAndVcdOutput();
+    void streamedRowsComeAsTaken_data();
+    void streamedRowsComeAsTaken();
 
 private:
     // Runs the recording; returns the table rows and sets `status` to the status lines.
@@ -39,28 +42,7 @@ QStringList TstRecordRuns::record(const RecordOptions& o, QString& status) {
 
 int TstRecordRuns::record(const RecordOptions& o, QString& table, QString& status, int stopAfterMs,
                           int stopCode) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    if (!out || !err) return -1;
-    int code = 0;
-    {
-        RecordSession session(o, out, err);
-        if (stopAfterMs > 0)
-            QTimer::singleShot(stopAfterMs, [&session, stopCode] { session.stop(stopCode); });
-        code = session.exec();
-    }
-    auto readAll = [](std::FILE* f) {
-        std::rewind(f);
-        QByteArray bytes;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f))
-            bytes.append(buffer, static_cast<qsizetype>(n));
-        std::fclose(f);
-        return QString::fromUtf8(bytes);
-    };
-    table = readAll(out);
-    status = readAll(err);
-    return code;
+    return recording_text::Record(o, table, status, stopAfterMs, stopCode);
 }
 
 void TstRecordRuns::shortYtRunPrintsTheTable() {
@@ -205,8 +187,10 @@ void TstRecordRuns::csvAndVcdOutput() {
     QString status;
     QStringList rows = record(o, status);
     QVERIFY(rows.size() > 10);
-    QCOMPARE(rows.first(), QStringLiteral("t_s,A_V,B_V\r"));
-    const QRegularExpression csvRow(QStringLiteral("^\\d+\\.\\d{3},\\d\\.\\d{3},\\d\\.\\d{3}\r$"));
+    QCOMPARE(rows.first(), QStringLiteral("t_s,datetime,A_V,B_V\r"));
+    const QRegularExpression csvRow(QStringLiteral(
+        "^\\d+\\.\\d{3},\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:"
+        "\\d\\d,\\d\\.\\d{3},\\d\\.\\d{3}\r$"));
     for (const QString& r : rows.mid(1))
         QVERIFY2(csvRow.match(r).hasMatch(), qPrintable(r));
     o.kind = RecordOptions::Kind::Bit;
@@ -217,6 +201,59 @@ void TstRecordRuns::csvAndVcdOutput() {
     QVERIFY(rows.contains(QStringLiteral("$var wire 1 ( E8 $end")));
     QVERIFY(rows.contains(QStringLiteral("$dumpvars")));
     QVERIFY(rows.last().startsWith(QLatin1Char('#')));
+}
+
+void TstRecordRuns::streamedRowsComeAsTaken_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<QString>("first"); // how the output starts
+    const int yt = int(RecordOptions::Kind::Yt);
+    const int bit = int(RecordOptions::Kind::Bit);
+    const int table = int(RecordOptions::Format::Table);
+    const int csv = int(RecordOptions::Format::Csv);
+    const int vcd = int(RecordOptions::Format::Vcd);
+    QTest::newRow("table") << yt << table << true << "0,00\t";
+    QTest::newRow("CSV") << yt << csv << true << "t_s,datetime,A_V,B_V\r\n0.000,";
+    QTest::newRow("VCD") << bit << vcd << true << "$date ";
+    QTest::newRow("table, printed at the end") << yt << table << false << "0,00\t";
+    QTest::newRow("VCD, printed at the end") << bit << vcd << false << "$date ";
+}
+
+void TstRecordRuns::streamedRowsComeAsTaken() {
+    QFETCH(int, kind);
+    QFETCH(int, format);
+    QFETCH(bool, stream);
+    QFETCH(QString, first);
+    RecordOptions o;
+    o.kind = RecordOptions::Kind(kind);
+    o.format = RecordOptions::Format(format);
+    o.stream = stream;
+    o.duration = 1; // two seconds at 20 ms
+    o.channel = 2;
+    QString midway;
+    QString out;
+    QString err;
+    QCOMPARE(recording_text::Record(o, out, err, 0, 0,
+                                    [&midway](std::FILE* f) { midway = recording_text::Peek(f); }),
+             0);
+    QVERIFY2(out.startsWith(first), qPrintable(out.left(200)));
+    if (!stream) {
+        // Without streaming nothing is printed before the run ends.
+        QCOMPARE(midway, QString());
+        return;
+    }
+    // Half a second into the run: every row so far is out, and what came later follows it.
+    QVERIFY2(midway.startsWith(first), qPrintable(midway.left(200)));
+    QVERIFY2(out.startsWith(midway), qPrintable(midway.right(200)));
+    if (o.format == RecordOptions::Format::Vcd) {
+        QVERIFY(midway.contains(QStringLiteral("$dumpvars")));
+        return;
+    }
+    const qsizetype rowsMidway = midway.count(QLatin1Char('\n')) - (first.startsWith('t') ? 1 : 0);
+    const qsizetype rows = out.count(QLatin1Char('\n')) - (first.startsWith('t') ? 1 : 0);
+    QVERIFY2(rowsMidway >= 10 && rowsMidway < rows, qPrintable(QString::number(rowsMidway)));
+    QVERIFY(midway.endsWith(QLatin1Char('\n')));
 }
 
 QTEST_GUILESS_MAIN(TstRecordRuns)

@@ -22,6 +22,10 @@ private slots:
     void onlyCountedSamplesAreExported();
     void clipboardText();
     void clipboardHtml();
+    void columnTitles_data();
+    void columnTitles();
+    void wallTimeInIso8601_data();
+    void wallTimeInIso8601();
     void fileTextQuoting();
     void saveReplacesTheFile();
     void saveIntoMissingDirectoryFails();
@@ -129,6 +133,51 @@ void TstRecorderExport::clipboardHtml() {
     QCOMPARE(ClipboardHtml(table),
              QStringLiteral("<table><tr><td>0,00</td><td>1,00</td></tr>"
                             "<tr><td>&lt;b&gt;</td><td>a&amp;b</td></tr></table>"));
+    QCOMPARE(ClipboardHtml(table, {"t (s)", "A<B"}),
+             QStringLiteral("<table><thead><tr><th>t (s)</th><th>A&lt;B</th></tr></thead>"
+                            "<tr><td>0,00</td><td>1,00</td></tr>"
+                            "<tr><td>&lt;b&gt;</td><td>a&amp;b</td></tr></table>"));
+}
+
+void TstRecorderExport::columnTitles_data() {
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("expected");
+    const QString t = QStringLiteral("t (s)");
+    QTest::newRow("A-Eingang") << YtTableHeader(ChA) << QStringList{t, "A (V)", ""};
+    QTest::newRow("B-Eingang") << YtTableHeader(ChB) << QStringList{t, "B (V)", ""};
+    // The product channel still exports both inputs in volts.
+    QTest::newRow("(A*B)-Eingang") << YtTableHeader(ChAtimesB) << QStringList{t, "A (V)", "B (V)"};
+    QTest::newRow("XY") << XyTableHeader(2, 1)
+                        << QStringList{QStringLiteral("X: A\u2212B (V)"), "Y: B (V)"};
+    QTest::newRow("bit") << BitTableHeader()
+                         << QStringList{t, QStringLiteral("Eingänge E8…E1 (0–255)")};
+}
+
+void TstRecorderExport::columnTitles() {
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, expected);
+    QCOMPARE(titles, expected);
+}
+
+void TstRecorderExport::wallTimeInIso8601_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("text");
+    const qint64 ms =
+        QDateTime(QDate(2026, 12, 15), QTime(13, 3, 7, 120), Qt::UTC).toMSecsSinceEpoch();
+    QTest::newRow("winter in Berlin") << ms << 3600 << "2026-12-15T14:03:07.120+01:00";
+    QTest::newRow("UTC keeps its offset") << ms << 0 << "2026-12-15T13:03:07.120+00:00";
+    QTest::newRow("west of Greenwich") << ms << -5 * 3600 << "2026-12-15T08:03:07.120-05:00";
+    QTest::newRow("half hours") << ms << 5 * 3600 + 1800 << "2026-12-15T18:33:07.120+05:30";
+}
+
+void TstRecorderExport::wallTimeInIso8601() {
+    QFETCH(qint64, ms);
+    QFETCH(int, offset);
+    QFETCH(QString, text);
+    QCOMPARE(IsoWallTime({ms, offset}), text);
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    QCOMPARE(WallTimeOf(local).utcOffsetS, local.offsetFromUtc());
 }
 
 void TstRecorderExport::fileTextQuoting() {

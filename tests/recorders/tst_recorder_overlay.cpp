@@ -96,6 +96,8 @@ private slots:
     void saveAsEveryFormat();
     void saveIntoAFolderThatCannotBeWritten();
     void saveAsCancelledOrNothingRecorded();
+    void recoveredRunIsAFinishedRun_data();
+    void recoveredRunIsAFinishedRun();
 
 private:
     void setInputs(int a, int b) { adc->readBytes = {std::uint8_t(b), 0, 0, std::uint8_t(a)}; }
@@ -128,6 +130,10 @@ void TstRecorderOverlay::init() {
     host = SavingHost();
     now = 50000;
     SetMillisecondClock([this] { return now; });
+    host.clock = [this] {
+        return QDateTime(QDate(2026, 12, 15), QTime(14, 3, 7), Qt::OffsetFromUTC, 3600)
+            .addMSecs(now - 50000);
+    };
     auto bus = std::make_unique<fakes::FakeI2cBus>();
     adc = &bus->attach<fakes::Pcf8591Model>(0x48);
     din = &bus->attach<fakes::Pcf8574Model>(0x25);
@@ -571,8 +577,8 @@ void TstRecorderOverlay::saveAsEveryFormat() {
         QCOMPARE(readAll(path), FileText(yt->recorder().exportTable()));
     } else if (written.endsWith(QStringLiteral(".csv"))) {
         const QStringList lines = readAll(path).split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.at(0), QStringLiteral("t_s,A_V,B_V"));
-        QCOMPARE(lines.at(4), QStringLiteral("0.060,0.588,1.000"));
+        QCOMPARE(lines.at(0), QStringLiteral("t_s,datetime,A_V,B_V"));
+        QCOMPARE(lines.at(4), QStringLiteral("0.060,2026-12-15T14:03:07.060+01:00,0.588,1.000"));
         QCOMPARE(lines.size(), 12); // header, ten rows, nothing after the last CRLF
     } else if (written.endsWith(QStringLiteral(".png"))) {
         QImage png(path);
@@ -644,6 +650,102 @@ void TstRecorderOverlay::saveAsCancelledOrNothingRecorded() {
     host.status = QStringLiteral("unverändert");
     yt->ytSaveAsClick();
     QCOMPARE(host.status, QStringLiteral("unverändert"));
+}
+
+void TstRecorderOverlay::recoveredRunIsAFinishedRun_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("Y-t") << int(JournalRecorder::Yt);
+    QTest::newRow("XY") << int(JournalRecorder::Xy);
+    QTest::newRow("bit") << int(JournalRecorder::Bit);
+}
+
+void TstRecorderOverlay::recoveredRunIsAFinishedRun() {
+    QFETCH(int, kind);
+    // A run as its journal gives it back: twenty samples 800 ms apart, taken at the calendar
+    // time of the test clock, the last one half a second after the clock was set back.
+    RecoveredRun run;
+    run.head.recorder = static_cast<JournalRecorder>(kind);
+    run.head.start = WallTimeOf(host.clock());
+    run.head.duration = 11; // 20 minutes, 800 ms apart
+    run.head.channel = run.head.recorder == JournalRecorder::Xy ? 1 : 4;
+    run.head.yQuantity = 0;
+    for (int j = 0; j < 20; ++j) {
+        WallTime wall{run.head.start.msSinceEpoch + 800 * j, 3600};
+        if (j == 19) wall.msSinceEpoch -= 3600 * 1000;
+        run.yt.push_back({5 * j, 255 - 5 * j, 800 * j, wall});
+        run.xy.push_back({5 * j, 255 - 5 * j, 800 * j, wall});
+        run.bit.push_back({j & 0x0F, 800 * j, wall});
+    }
+    if (run.head.recorder != JournalRecorder::Yt) run.yt.clear();
+    if (run.head.recorder != JournalRecorder::Xy) run.xy.clear();
+    if (run.head.recorder != JournalRecorder::Bit) run.bit.clear();
+
+    TDiagramm* d = nullptr;
+    RecorderOverlay* overlay = nullptr;
+    QAction* saveAs = nullptr;
+    QToolButton* copy = nullptr;
+    int count = 0;
+    QPointF cursorValue; // a recorded sample's place in the diagram
+    switch (run.head.recorder) {
+    case JournalRecorder::Yt:
+        QVERIFY(yt->RestoreRun(run));
+        QCOMPARE(yt->Timeyt->currentIndex(), 11);
+        QCOMPARE(yt->ytchannel->currentIndex(), 4);
+        QCOMPARE(yt->ytDiagram->Xmax(), 1200.0);
+        QCOMPARE(yt->recorder().fileName(), QStringLiteral("TY.txt"));
+        d = yt->ytDiagram;
+        overlay = yt->ytOverlay;
+        saveAs = yt->ytView.saveAs;
+        copy = yt->BitBtnYT;
+        count = yt->recorder().count();
+        cursorValue = {4.0, 0};
+        break;
+    case JournalRecorder::Xy: {
+        auto* page = addPage<XyPage>();
+        QVERIFY(page->RestoreRun(run));
+        QCOMPARE(page->ComboBoxXYX->currentIndex(), 1);
+        d = page->xyDiagram;
+        overlay = page->xyOverlay;
+        saveAs = page->xyView.saveAs;
+        copy = page->BitBtnXY;
+        count = page->recorder().count();
+        cursorValue = {230 / 51.0, 25 / 51.0};
+        break;
+    }
+    case JournalRecorder::Bit: {
+        auto* page = addPage<BitPage>();
+        QVERIFY(page->RestoreRun(run));
+        QCOMPARE(page->ddtime->currentIndex(), 11);
+        d = page->ddDiagram;
+        overlay = page->ddOverlay;
+        saveAs = page->ddView.saveAs;
+        copy = page->BitBtnDD;
+        count = page->recorder().count();
+        cursorValue = {4.0, 2};
+        break;
+    }
+    }
+    QCOMPARE(count, 20);
+    // The new axes hold once the diagram has painted them.
+    QTRY_VERIFY(!d->repaintPending());
+    const QPoint cursorAt = pixelOf(d, cursorValue.x(), cursorValue.y());
+    // Cursors, zoom, copy and "Speichern unter ..." as after any finished run.
+    click(d, cursorAt);
+    QVERIFY(overlay->hasCursors());
+    QVERIFY(!overlay->cursorText(overlay->firstCursor()).isEmpty());
+    QVERIFY(overlay->zoomTo(pixelOf(d, 0, 0) + QPoint(1, -1), cursorAt + QPoint(40, -40)));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), 20);
+    host.filterAnswer = QStringLiteral("CSV-Tabelle (*.csv)");
+    host.fileAnswer = dir.filePath(QStringLiteral("gerettet.csv"));
+    saveAs->trigger();
+    const QStringList lines = readAll(host.fileAnswer).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 22);
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("0.000,2026-12-15T14:03:07.000+01:00,")),
+             qPrintable(lines.at(1)));
+    // The calendar column shows the clock change, the seconds go on.
+    QVERIFY2(lines.at(20).startsWith(QStringLiteral("15.200,2026-12-15T13:03:22.200+01:00,")),
+             qPrintable(lines.at(20)));
 }
 
 QTEST_MAIN(TstRecorderOverlay)

@@ -274,7 +274,11 @@ void TstYtPage::copyButtonPutsTextAndHtml() {
     QVERIFY(mime);
     QCOMPARE(mime->text(),
              QStringLiteral("0,00\t2,00\t1,00\n0,02\t2,00\t1,00\n0,04\t5,00\t0,00\n"));
-    QVERIFY(mime->html().startsWith(QStringLiteral("<table><tr><td>0,00</td><td>2,00</td>")));
+    // The HTML form titles its columns for a spreadsheet; the plain text has no title row.
+    QVERIFY2(mime->html().startsWith(
+                 QStringLiteral("<table><thead><tr><th>t (s)</th><th>A (V)</th><th>B (V)</th>"
+                                "</tr></thead><tr><td>0,00</td><td>2,00</td>")),
+             qPrintable(mime->html()));
     QCOMPARE(host.status, QStringLiteral(" Messdaten in der Zwischenablage"));
     const QString text = mime->text();
     QGuiApplication::clipboard()->clear();
