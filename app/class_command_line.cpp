@@ -77,7 +77,16 @@ int publishAlone(const std::vector<char*>& args, StationReadings& readings) {
         code = 128 + signo;
         QCoreApplication::quit();
     });
-    QCoreApplication::exec();
+    // A status line that cannot be written ends the station, as any mode's lost output does.
+    console::SetFailureHandler([&code] {
+        code = 1;
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    });
+    if (console::FailedErrno() != 0)
+        code = 1; // a line before the handler was lost already
+    else
+        QCoreApplication::exec();
+    console::SetFailureHandler({});
     interfacebox::ShutdownHardware();
     return code;
 }

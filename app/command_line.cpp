@@ -2,7 +2,6 @@
 // through the same logic as the window) and the window's own options.
 #include "command_line.h"
 #include "class_command_line.h"
-#include "clock.h"
 #include "command_line_call.h"
 #include "console_output.h"
 #include "firmware_upload.h"
@@ -115,11 +114,10 @@ int listPorts() {
 }
 
 // Connects as the connect button does and prints what the button would show, then one line
-// with the readings. Prints nothing when `quiet` and no box answered.
-bool probeOnce(const std::string& port, bool quiet) {
+// with the readings.
+bool probeOnce(const std::string& port) {
     const ConnectResult result = ConnectBox(port, serialSettings());
     if (!result.answered) {
-        if (quiet) return false;
         console::WriteLine(STDOUT_FILENO, result.status);
         const std::string reason =
             result.opened ? NoAnswerText(port) : PortOpenFailureText(port, result.openErrno);
@@ -146,13 +144,13 @@ void loadSettings() {
 
 int probe(const std::string& port) {
     loadSettings();
-    const bool ok = probeOnce(port, false);
+    const bool ok = probeOnce(port);
     ShutdownHardware();
     return ok ? 0 : 1;
 }
 
 // The upload of the window's set-up button without a window. The board restarts into the
-// new firmware meanwhile; it is connected up to three times, as the window connects.
+// new firmware meanwhile; one connect follows it out of its bootloader, as the window's does.
 int uploadFirmware(const std::string& port) {
     int appArgc = 1;
     char name[] = "tessaro";
@@ -160,12 +158,7 @@ int uploadFirmware(const std::string& port) {
     QCoreApplication app(appArgc, appArgv);
     loadSettings();
     const int code = provisioning::UploadFirmwareFromCommandLine(port);
-    if (code == 0) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (probeOnce(port, attempt < 2)) break;
-            SleepMs(100);
-        }
-    }
+    if (code == 0) probeOnce(port);
     ShutdownHardware();
     return code;
 }

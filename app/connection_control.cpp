@@ -58,10 +58,32 @@ void OverviewPage::buildConnectionControls() {
         lbl->hide();
         *l.field = lbl;
     }
+    CheckBoxReconnect = new QCheckBox(QStringLiteral("Automatisch &wiederverbinden"), this);
+    CheckBoxReconnect->move(5, 411);
+    CheckBoxReconnect->setChecked(true);
+    CheckBoxReconnect->setToolTip(
+        QStringLiteral("Verbindet von selbst wieder mit derselben Box, sobald sie nach einer "
+                       "Trennung wieder angeschlossen ist"));
+    link = new BoxLink(this);
+    connect(CheckBoxReconnect, &QCheckBox::toggled, link, &BoxLink::setReconnect);
+    connect(link, &BoxLink::waiting, this, [this](const QString& text) { showWaiting(text); });
+    connect(link, &BoxLink::connectFinished, this,
+            [this](const ConnectResult& result) { connectDone(result); });
+    connect(link, &BoxLink::lost, this, [this] { NoHardClick(); });
+    connect(link, &BoxLink::reconnected, this,
+            [this](const ConnectResult& result) { reconnected(result); });
+
     TimerCOM = new QTimer(this);
     TimerCOM->setInterval(1000);
     connect(TimerCOM, &QTimer::timeout, this, [this] { Timer1Timer(); });
-    connect(NoHard, &QPushButton::clicked, this, [this] { NoHardClick(); });
+    // The user's disconnect also ends a connect in progress, and nothing reconnects by itself.
+    connect(NoHard, &QPushButton::clicked, this, [this] {
+        link->forget();
+        m_explainOpenFailure = false;
+        endConnectWait();
+        ApplyPollRule(m_onOverviewPage);
+        NoHardClick();
+    });
     connect(Button1, &QPushButton::clicked, this, [this] {
         m_explainOpenFailure = true;
         Button1Click();
@@ -89,17 +111,27 @@ void OverviewPage::Button1Click() {
         if (showMessage) showMessage(port + QStringLiteral(":19200,8,N,2"));
         line = kQuintorLine;
     }
-    // While a resetting board is waited for: the wait cursor and a status text, painted at
-    // once, since the event loop does not run until the connect returns.
-    bool waiting = false;
-    const ConnectResult result =
-        ConnectBox(port.toStdString(), line, [&](const std::string& status) {
-            if (!waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
-            waiting = true;
-            if (showStatus) showStatus(QString::fromStdString(status));
-            window()->repaint();
-        });
-    if (waiting) QApplication::restoreOverrideCursor();
+    // The connect runs from the event loop: meters elsewhere, recorders and program runs go
+    // on meanwhile. A second press starts it again; its end arrives in connectDone.
+    m_connectPort = port.toStdString();
+    link->connectTo(m_connectPort, line);
+}
+
+void OverviewPage::showWaiting(const QString& status) {
+    // A board that resets when its port opens is waited for: the busy cursor (the window
+    // stays usable) and a status text.
+    if (!m_busyCursor) QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_busyCursor = true;
+    if (showStatus) showStatus(status);
+}
+
+void OverviewPage::endConnectWait() {
+    if (m_busyCursor) QApplication::restoreOverrideCursor();
+    m_busyCursor = false;
+}
+
+void OverviewPage::connectDone(const ConnectResult& result) {
+    endConnectWait();
     if (showStatus) showStatus(QString::fromStdString(result.status));
     // The status bar keeps its short text; why the port did not open goes to the terminal
     // that started the window and, after a click, into a message box, as does what is known
@@ -107,21 +139,35 @@ void OverviewPage::Button1Click() {
     const bool explain = std::exchange(m_explainOpenFailure, false);
     std::string reason;
     if (!result.opened)
-        reason = PortOpenFailureText(port.toStdString(), result.openErrno);
+        reason = PortOpenFailureText(m_connectPort, result.openErrno);
     else if (!result.answered)
-        reason = NoAnswerText(port.toStdString());
+        reason = NoAnswerText(m_connectPort);
     if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
     if (!reason.empty() && explain && showError) showError(QString::fromStdString(reason));
+    takeOverOutputs(result.answered);
+    ApplyPollRule(m_onOverviewPage);
+    if (result.answered && boxBack) boxBack();
+}
+
+void OverviewPage::reconnected(const ConnectResult& result) {
+    if (showStatus) showStatus(QString::fromStdString(result.status));
+    takeOverOutputs(true);
+    if (boxBack) boxBack();
+}
+
+void OverviewPage::takeOverOutputs(bool answered) {
     TrackBarDACChange();
-    if (result.answered) WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
-    CheckBoxNeedle->setChecked(result.answered);
-    if (!CheckBoxAUTO->isChecked()) Timer2->start();
+    if (answered) WriteDigitalOutputs(static_cast<std::uint8_t>(ToggleBoxGet()));
+    CheckBoxNeedle->setChecked(answered);
 }
 
 void OverviewPage::NoHardClick() {
     CloseSerialPort();
     CheckBoxNeedle->setChecked(IsConnected());
     if (showStatus) showStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+    // A watched box is now lost: the link reports it (and waits for its return).
+    link->check();
+    if (boxGone) boxGone();
 }
 
 void OverviewPage::Timer1Timer() {

@@ -1,7 +1,6 @@
 // "&Arduino Uno R3 einmalig einrichten": confirmation, the upload through the board's
 // bootloader with its log in dmemo, then the connect and the overview page. Part of TForm1,
 // whose other half is ltessaro1.cpp.
-#include "clock.h"
 #include "firmware_image.h"
 #include "firmware_upload.h"
 #include "interfacebox.h"
@@ -20,8 +19,10 @@ bool TForm1::Button3Click() {
     const QList<QListWidgetItem*> selected = overview->ListBoxCOM->selectedItems();
     const QString port = selected.isEmpty() ? QString() : selected.first()->text();
     if (!confirm(firmwareConfirmationText(port))) return false;
-    // The overview poll must not send its commands into the bootloader dialogue.
+    // The overview poll must not send its commands into the bootloader dialogue, nor may the
+    // link connect or reconnect a box on the port meanwhile.
     overview->Timer2->stop();
+    overview->link->forget();
     WindowUploadHost host(*this);
     const provisioning::UploadResult result =
         provisioning::UploadFirmware(port.toStdString(), firmware::FirmwareHexLines(), host);
@@ -30,11 +31,8 @@ bool TForm1::Button3Click() {
     if (!result.advice.empty()) reportError(QString::fromStdString(result.advice));
     if (result.ok() && !heldKeys.ctrl()) {
         // The board restarts into the new firmware (and, on an Uno, resets again when the
-        // connect opens its port): up to three connects, each waiting for the box.
-        for (int i = 0; i < 3 && !interfacebox::IsConnected(); ++i) {
-            overview->Button1Click();
-            interfacebox::SleepMs(100);
-        }
+        // connect opens its port): one connect, whose probes follow it out of its bootloader.
+        overview->Button1Click();
         PageControl1->setCurrentIndex(1);
     }
     PageControl1Change(PageControl1->currentIndex());

@@ -74,6 +74,17 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     xyPage = new XyPage(TabSheet4, m_recorderHost);
     bitPage = new BitPage(TabSheet5, m_recorderHost);
     programPage = new ProgramPage(TabSheet6, m_programHost);
+    // Recordings never go on with the simulation in place of a lost box; a continuous one
+    // starts its next run when a box is connected again.
+    overview->boxGone = [this] {
+        ytPage->recorder().boxCheck();
+        xyPage->recorder().boxCheck();
+        bitPage->recorder().boxCheck();
+    };
+    overview->boxBack = [this] {
+        ytPage->recorder().boxReturned();
+        bitPage->recorder().boxReturned();
+    };
     overview->rangeChanged = [this](bool threeVolt) {
         ytPage->ApplyVoltageRange(threeVolt);
         xyPage->ApplyVoltageRange(threeVolt);
@@ -204,6 +215,8 @@ void TForm1::fitStartWidth() {
 }
 
 void TForm1::FormDestroy() {
+    // A connect in progress is cancelled first: no port stays half open.
+    overview->link->forget();
     CloseSerialPort();
     ShutdownHardware();
 }

@@ -152,6 +152,11 @@ OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
     buildConnectionControls();
 }
 
+OverviewPage::~OverviewPage() {
+    // A connect in progress ends with the page; so does its busy cursor.
+    endConnectWait();
+}
+
 void OverviewPage::CreateMeters() {
     struct MeterDef {
         TAnal** field;
@@ -226,7 +231,8 @@ void OverviewPage::CheckBoxAUTOChange() {
 
 void OverviewPage::ApplyPollRule(bool onOverviewPage) {
     m_onOverviewPage = onOverviewPage;
-    if (onOverviewPage && !CheckBoxAUTO->isChecked())
+    // A connect stops the poll until it has finished.
+    if (onOverviewPage && !CheckBoxAUTO->isChecked() && !link->connecting())
         Timer2->start();
     else
         Timer2->stop();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "amm.h"
+#include "box_link.h"
 #include "shape.h"
 
 #include <QCheckBox>
@@ -23,6 +24,7 @@ class OverviewPage : public QWidget {
     Q_OBJECT
 public:
     explicit OverviewPage(QWidget* parent = nullptr);
+    ~OverviewPage() override;
 
     // The window's start-up stages that belong to this page.
     void CreateMeters();
@@ -48,6 +50,10 @@ public:
     // Hooks the window sets: status bar text, and what the range switch changes elsewhere.
     std::function<void(const QString&)> showStatus;
     std::function<void(bool threeVolt)> rangeChanged;
+    // The connection was dropped (a failed reading, a lost port, "Seriell trennen"), and a
+    // box is connected again (by itself or by a click): the recorders follow.
+    std::function<void()> boxGone;
+    std::function<void()> boxBack;
     // The readings of each poll (A, B, inputs), for whoever publishes them.
     std::function<void(int a, int b, int d)> readingsTaken;
 
@@ -65,6 +71,10 @@ public:
     TShape* Shape10;
     // Connection controls.
     QPushButton *NoHard, *Button1;
+    // "Automatisch &wiederverbinden": a lost box is connected again when it comes back.
+    QCheckBox* CheckBoxReconnect;
+    // The link to the box: connects without blocking, notices a lost box, reconnects it.
+    interfacebox::BoxLink* link;
     TShape* Shape1;
     QLabel *Label9, *Label14;
     QListWidget* ListBoxCOM;
@@ -92,9 +102,17 @@ private:
     void ToggleBoxClick(QPushButton* sender);
     void TrackBarDACMouseWheel(int delta);
     void ListBox1SelectionChange();
+    void connectDone(const interfacebox::ConnectResult& result);
+    void reconnected(const interfacebox::ConnectResult& result);
+    void showWaiting(const QString& status);
+    void endConnectWait();
+    // After a box answered: the analog output and the toggles' pattern go to it, red needles.
+    void takeOverOutputs(bool answered);
     void setToggleCaptionColour(QPushButton* toggle);
     void describePorts();
     bool m_onOverviewPage = true;
+    bool m_busyCursor = false;
+    std::string m_connectPort;
     // Set by a click on "Seriell verbinden" (or Enter), taken by the connect it starts: only
     // that connect explains a port that does not open or does not answer.
     bool m_explainOpenFailure = false;

@@ -5,6 +5,7 @@
 #include "fuzz_check.h"
 #include "journal_records.h"
 #include "journal_recovery.h"
+#include "recorder_tables.h"
 #include "recording_journal.h"
 
 #include <cstring>
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(YtExportTable(r.run.yt, n, r.run.head.channel, k).size() ==
                qsizetype(r.run.yt.size()));
     YtCsv(r.run.yt, n, r.run.head.channel, k);
-    XyCsv(r.run.xy, n, k);
+    // Each axis quantity in turn over the runs the fuzzer finds.
+    XyCsv(r.run.xy, n, k, n % kXyQuantityCount, (n / kXyQuantityCount) % kXyQuantityCount);
     BitCsv(r.run.bit, n);
     BitVcd(r.run.bit, n, r.run.head.intervalMs, QDateTime());
     return 0;

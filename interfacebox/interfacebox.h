@@ -25,6 +25,9 @@ int ReceiveByte();
 // 500 ms. Returns how many bytes arrived before the first timeout.
 int ReceiveBlock(std::uint8_t* buffer, int count);
 bool IsConnected();
+// Names the connection to the box: a new number at every open of a port, 0 while no box is
+// connected. A recording that started with a box compares it to know that box is still there.
+std::uint32_t BoxSessionId();
 std::string IdentifyDevice();
 
 RawValue ReadAnalogInput(int channel);
@@ -93,11 +96,10 @@ struct ConnectResult {
 // once (an Uno resets when its port opens), with the text to show meanwhile.
 using ConnectProgress = std::function<void(const std::string& waitingStatus)>;
 
-// Opens the port with the given line, probes for a box, identifies it and returns the result.
-// A box that answers the first probe sees exactly one probe; otherwise the probe is repeated
-// every 200 ms until about 2.5 s after the open. Without an answer the port is closed
-// again. Runs on the calling thread and blocks it for at most the retry window plus the
-// identification.
+// Opens the port with the given line, probes for a box, identifies it and returns the result,
+// waiting on the calling thread until it is done (the command line's connects). It runs the
+// same steps as ConnectAttempt (connect_attempt.h), which the window drives from its event
+// loop. Without an answer the port is closed again.
 ConnectResult ConnectBox(const std::string& portName, const LineSettings& line,
                          const ConnectProgress& progress = {});
 

@@ -66,22 +66,39 @@ template <std::size_t N> const BoxKind* findKind(const BoxKind (&kinds)[N], int 
 }
 } // namespace
 
-std::string IdentifyDevice() {
-    if (!IsConnected() || ReadDigitalInputs() < 0) return "Simulation";
-    SendByte(BOX_CMD_ID);
-    const BoxKind* first = findKind(kFirstRequestKinds, ReceiveByte());
+namespace detail {
+bool FirstIdentificationReply(int reply, std::string& kind) {
+    const BoxKind* first = findKind(kFirstRequestKinds, reply);
     // Only the firmware's own answer ends it; a DigiSpark and boxes that do not answer the
-    // first request are asked the second one (a missing reply there drops nothing).
-    if (first && first->firstReply == BOX_ID_FIRMWARE) return first->name;
-    std::string result = first ? first->name : kFirmwareBox;
-    SendByte(BOX_CMD_ID2);
-    const BoxKind* second = findKind(kSecondRequestKinds, ReceiveByte());
-    if (!second) return result;
+    // first request are asked the second one.
+    kind = first ? first->name : kFirmwareBox;
+    return first && first->firstReply == BOX_ID_FIRMWARE;
+}
+
+void SecondIdentificationReply(int reply, std::string& kind) {
+    const BoxKind* second = findKind(kSecondRequestKinds, reply);
+    if (!second) return;
     if (second->ain1 != 0) {
         commandCodes().ain1 = second->ain1;
         commandCodes().ain2 = second->ain2;
     }
-    return second->name;
+    kind = second->name;
+}
+
+void RecordDigitalInputs(int reply) {
+    if (reply >= 0) last().digitalInputs = static_cast<std::uint8_t>(reply & 0xFF);
+}
+} // namespace detail
+
+std::string IdentifyDevice() {
+    if (!IsConnected() || ReadDigitalInputs() < 0) return "Simulation";
+    SendByte(BOX_CMD_ID);
+    std::string kind;
+    if (detail::FirstIdentificationReply(ReceiveByte(), kind)) return kind;
+    // A missing reply to the second request drops nothing.
+    SendByte(BOX_CMD_ID2);
+    detail::SecondIdentificationReply(ReceiveByte(), kind);
+    return kind;
 }
 
 namespace detail {
@@ -90,7 +107,7 @@ int ProbeDigitalInputs(int timeoutMs) {
     SendByte(commandCodes().din);
     const int r = ReceiveByteWithin(timeoutMs);
     serialState().connected = r >= 0;
-    if (r >= 0) last().digitalInputs = static_cast<std::uint8_t>(r & 0xFF);
+    RecordDigitalInputs(r);
     return r;
 }
 } // namespace detail

@@ -103,25 +103,53 @@ bool modemLine(int bit, bool on) {
 }
 } // namespace
 
+namespace detail {
+int OpenConfiguredPort(const std::string& portName, const LineSettings& line, int& err) {
+    // A blocking open of a UART waits for carrier detect, which no box raises: open without
+    // waiting and let the line ignore the modem lines (CLOCAL). Only a terminal is opened: the
+    // name must never make us write into a file.
+    const int fd = OpenTerminalDevice(portName);
+    if (fd < 1) {
+        err = fd < 0 ? errno : 0;
+        if (fd == 0) ::close(fd);
+        return -1;
+    }
+    err = 0;
+    configureLine(fd, line.baudRate, line.dataBits, line.stopBits);
+    tcflush(fd, TCOFLUSH);
+    tcflush(fd, TCIFLUSH);
+    return fd;
+}
+
+void AdoptConnectedPort(int fd) {
+    CloseSerialPort();
+    SerialState& s = serialState();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    s.handle = fd;
+    s.linkHandle = fd;
+    s.openErrno = 0;
+    s.lineLost = false;
+    ++s.opens;
+    s.connected = true;
+}
+} // namespace detail
+
 int OpenSerialPort(const std::string& portName, int baud, int dataBits, int stopBits) {
     CloseSerialPort();
     SerialState& s = serialState();
-    // A blocking open of a UART waits for carrier detect, which no box raises: open without
-    // waiting, let the line ignore the modem lines (CLOCAL), then make writes blocking again.
-    // Only a terminal is opened: the name must never make us write into a file.
-    s.handle = OpenTerminalDevice(portName);
-    if (s.handle < 1) {
-        s.openErrno = s.handle < 0 ? errno : 0;
+    const int fd = detail::OpenConfiguredPort(portName, {baud, dataBits, stopBits}, s.openErrno);
+    if (fd < 0) {
+        s.handle = -1;
         return 0;
     }
-    s.openErrno = 0;
+    // Writes block again: a command and its data byte go out whole.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    s.handle = fd;
     s.lineLost = false;
-    configureLine(s.handle, baud, dataBits, stopBits);
-    const int flags = ::fcntl(s.handle, F_GETFL);
-    if (flags >= 0) ::fcntl(s.handle, F_SETFL, flags & ~O_NONBLOCK);
+    ++s.opens;
     s.linkHandle = s.handle;
-    FlushSerialOutput();
-    FlushSerialInput();
     return s.handle;
 }
 
@@ -215,6 +243,10 @@ bool SetRts(bool on) {
 
 bool IsConnected() {
     return serialState().connected;
+}
+std::uint32_t BoxSessionId() {
+    const SerialState& s = serialState();
+    return s.connected ? s.opens : 0;
 }
 int SerialHandle() {
     return serialState().handle;

@@ -2,6 +2,7 @@
 // with a host that writes to the standard streams.
 #include "headless_run.h"
 
+#include "box_link.h"
 #include "console_output.h"
 #include "interfacebox.h"
 #include "port_diagnosis.h"
@@ -13,6 +14,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -28,9 +30,13 @@ void printLine(std::FILE* stream, const std::string& text) {
 
 class ConsoleHost : public ProgramHost {
 public:
-    void appendOutputLine(const std::string& text) override { printLine(stdout, text); }
+    void appendOutputLine(const std::string& text) override {
+        if (!silenced) printLine(stdout, text);
+    }
     void clearOutput() override {}
-    void showStatus(const std::string& text) override { printLine(stderr, text); }
+    void showStatus(const std::string& text) override {
+        if (!silenced) printLine(stderr, text);
+    }
     void toggleRecorder(RecorderKind kind) override {
         printLine(stderr, std::string(" ") + RecorderCaption(kind) +
                               " umgeschaltet (ohne Fenster keine Aufzeichnung)");
@@ -42,15 +48,26 @@ public:
     void setLineSelected(int, bool) override {}
     void deselectAllLines() override {}
     void showError(const std::string& message) override { printLine(stderr, message); }
-    void readingFailed() override { printLine(stderr, " Verbindung getrennt, Simulation aktiv."); }
+    void readingFailed() override {
+        if (boxLost) boxLost();
+    }
+
+    // After the box was lost nothing more is printed: the step that met the loss would show
+    // -1 and simulated readings.
+    bool silenced = false;
+    std::function<void()> boxLost;
 };
 
+// The exit code of a run whose box was lost, as a recording's.
+constexpr int kExitBoxLost = 3;
+
 // Connects as the connect button does; the run goes on in simulation when no box answers.
-void connectPort(const std::string& port) {
+interfacebox::ConnectResult connectPort(const std::string& port) {
     using namespace interfacebox;
     const ConnectResult result = ConnectBox(port, serialSettings());
     printLine(stderr, result.status);
     if (!result.opened) printLine(stderr, PortOpenFailureText(port, result.openErrno));
+    return result;
 }
 
 int runProgram(const RunOptions& options) {
@@ -68,13 +85,30 @@ int runProgram(const RunOptions& options) {
     interfacebox::LoadHardwareSettings();
     if (const std::string& problem = interfacebox::SettingsFileProblem(); !problem.empty())
         printLine(stderr, problem);
-    if (!options.port.empty()) connectPort(options.port);
+    // A run on a box ends when the box is lost, whether a reading fails or its port hangs up
+    // while the program only writes or waits; it never goes on with simulated readings.
+    interfacebox::BoxLink link;
+    link.setReconnect(false);
+    if (!options.port.empty()) {
+        const interfacebox::ConnectResult result = connectPort(options.port);
+        if (result.answered) link.watch(options.port, interfacebox::serialSettings(), result.kind);
+    }
 
     ConsoleHost host;
     ProgramRun run(text, host);
     run.Slider1Change(options.delay);
     QEventLoop loop;
     int exitCode = 0;
+    host.boxLost = [&] {
+        if (host.silenced) return;
+        interfacebox::CloseSerialPort();
+        host.silenced = true;
+        exitCode = kExitBoxLost;
+        if (run.IsRunning()) run.ButtonRUNClick();
+        printLine(stderr,
+                  " Programm abgebrochen: Verbindung zur Box an " + options.port + " verloren.");
+    };
+    QObject::connect(&link, &interfacebox::BoxLink::lost, &loop, [&] { host.boxLost(); });
     QObject::connect(&run, &ProgramRun::runningChanged, &loop, [&](bool running) {
         if (!running)
             loop.exit(exitCode != 0 ? exitCode : run.interpreter.abortReason().empty() ? 0 : 1);

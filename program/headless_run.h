@@ -22,5 +22,6 @@ const char* RunUsage();
 std::optional<RunOptions> ParseRunOptions(int argc, char** argv, std::string& problem);
 
 // Runs the program file: the exit code (0 after a normal end, 1 when the run was stopped
-// early, 2 for a file that cannot be loaded, 128 + signal number after SIGINT or SIGTERM).
+// early or its output could not be written, 2 for a file that cannot be loaded, 3 when the box
+// was lost, 128 + signal number after SIGINT or SIGTERM).
 int RunProgramCommandLine(const RunOptions& options);

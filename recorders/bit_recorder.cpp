@@ -7,7 +7,10 @@
 BitRecorder::BitRecorder(RecorderHost& host, QObject* parent)
     : TimedRecorder(host,
                     {QStringLiteral("DD"), QStringLiteral(" Bit-Schreiber gestartet"),
-                     QStringLiteral(" Bit-Schreiber beendet"), true},
+                     QStringLiteral(" Bit-Schreiber beendet"), true,
+                     QStringLiteral(" Bit-Schreiber beendet: Verbindung zur Box verloren."),
+                     QStringLiteral(" Bit-Schreiber unterbrochen: Verbindung zur Box verloren, "
+                                    "wartet auf die Box.")},
                     parent),
       m_samples(kBufferSize) {}
 

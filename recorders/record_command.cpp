@@ -2,6 +2,7 @@
 // models the pages use, driven by their own timers on an event loop.
 #include "record_command.h"
 #include "bit_recorder.h"
+#include "box_link.h"
 #include "console_output.h"
 #include "export_formats.h"
 #include "interfacebox.h"
@@ -174,13 +175,20 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
 }
 
 RecordSession::RecordSession(const RecordOptions& options, std::FILE* out, std::FILE* err)
-    : m_options(options), m_out(out) {
-    std::function<void()> lost;
-    if (!options.port.isEmpty()) lost = [this] { boxLost(); };
-    m_host = std::make_unique<HeadlessHost>(err, std::move(lost));
+    : m_options(options), m_out(out), m_link(std::make_unique<interfacebox::BoxLink>()) {
+    m_host = std::make_unique<HeadlessHost>(err, [this] { boxGone(); });
     m_limit.setSingleShot(true);
     m_limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_limit, &QTimer::timeout, &m_loop, [this] { finish(0); });
+    // A series whose box is still away when the time is up ends as a lost box does.
+    QObject::connect(&m_limit, &QTimer::timeout, &m_loop,
+                     [this] { finish(m_timed && m_timed->waitingForBox() ? kRecordBoxLost : 0); });
+    QObject::connect(m_link.get(), &interfacebox::BoxLink::lost, &m_loop,
+                     [this] { m_host->NoHardClick(); });
+    QObject::connect(m_link.get(), &interfacebox::BoxLink::reconnected, &m_loop,
+                     [this](const interfacebox::ConnectResult& result) {
+                         m_host->showStatus(QString::fromStdString(result.status));
+                         if (m_timed) m_timed->boxReturned();
+                     });
 }
 
 RecordSession::~RecordSession() = default;
@@ -193,6 +201,7 @@ bool RecordSession::connectBox() {
     m_host->showStatus(QString::fromStdString(result.status));
     if (!result.opened)
         m_host->printLine(QString::fromStdString(PortOpenFailureText(port, result.openErrno)));
+    if (result.answered) m_link->watch(port, serialSettings(), result.kind);
     return result.answered;
 }
 
@@ -250,6 +259,7 @@ void RecordSession::startTimed() {
     m_timed->setContinuous(m_options.continuous);
     QObject::connect(m_timed.get(), &TimedRecorder::runStarting, &m_loop,
                      [this] { m_output->runStarting(); });
+    QObject::connect(m_timed.get(), &TimedRecorder::runLost, &m_loop, [this] { runLost(); });
     if (recorderStarted) recorderStarted(m_timed.get());
     // A finished run is printed at once; in continuous mode the next one has already begun.
     QObject::connect(m_timed.get(), &TimedRecorder::runFinished, &m_loop, [this] {
@@ -278,17 +288,27 @@ void RecordSession::startXy() {
         if (count >= m_options.points) finish(0);
     });
     QObject::connect(m_xy.get(), &XyRecorder::recordingEnded, &m_loop, [this] { finish(0); });
+    QObject::connect(m_xy.get(), &XyRecorder::recordingLost, &m_loop,
+                     [this] { finish(kRecordBoxLost); });
     if (recorderStarted) recorderStarted(m_xy.get());
     m_xy->timer()->start();
     m_xy->startStop();
 }
 
-// The tick that met the dead box has stored nothing; no later tick may read the simulation
-// in its place. The recording ends once that tick has returned.
-void RecordSession::boxLost() {
-    if (m_timed) m_timed->timer()->stop();
-    if (m_xy) m_xy->timer()->stop();
-    QTimer::singleShot(0, &m_loop, [this] { finish(kRecordBoxLost); });
+void RecordSession::boxGone() {
+    m_link->check();
+    if (m_timed) m_timed->boxCheck();
+    if (m_xy) m_xy->boxCheck();
+}
+
+// The run ended where its box went, with only the samples read from it. A continuous series
+// prints it and waits for the same box; otherwise the recording ends here.
+void RecordSession::runLost() {
+    if (!m_options.continuous) {
+        finish(kRecordBoxLost);
+        return;
+    }
+    m_output->runEnded();
 }
 
 void RecordSession::stop(int exitCode) {

@@ -46,11 +46,15 @@ class HeadlessHost;
 class RecordOutput;
 class TimedRecorder;
 class XyRecorder;
+namespace interfacebox {
+class BoxLink;
+}
 
 // One recording: connects to the box when a port is named, records, prints the table (in
 // continuous mode one table per run, separated by one empty line; one CSV with a run column;
-// one dump on one time line) and returns the exit code.
-// Needs a QCoreApplication. Status texts go to `err`, tables to `out`.
+// one dump on one time line) and returns the exit code. A box lost during the recording ends
+// it (exit 3); in continuous mode the run so far is printed and the next one starts when the
+// same box is back. Needs a QCoreApplication. Status texts go to `err`, tables to `out`.
 class RecordSession {
 public:
     RecordSession(const RecordOptions& options, std::FILE* out, std::FILE* err);
@@ -67,7 +71,9 @@ private:
     bool connectBox();
     void startTimed();
     void startXy();
-    void boxLost();
+    // A reading failed or the link lost the box: the recorders end a run that measured it.
+    void boxGone();
+    void runLost();
     void finish(int exitCode);
 
     RecordOptions m_options;
@@ -76,6 +82,7 @@ private:
     std::unique_ptr<TimedRecorder> m_timed;
     std::unique_ptr<XyRecorder> m_xy;
     std::unique_ptr<RecordOutput> m_output;
+    std::unique_ptr<interfacebox::BoxLink> m_link;
     // The first run's time 0: a continuous dump's time line.
     std::optional<std::uint32_t> m_seriesStart;
     QEventLoop m_loop;

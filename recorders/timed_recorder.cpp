@@ -1,6 +1,7 @@
 // Start, tick and end of a timed recorder run.
 #include "timed_recorder.h"
 #include "clock.h"
+#include "interfacebox.h"
 #include "recorder_export.h"
 #include "recorder_tables.h"
 
@@ -23,12 +24,15 @@ void TimedRecorder::startStop() {
     if (m_running) {
         m_timer->stop();
         m_running = false;
+        m_waitingForBox = false;
         emit runningChanged(false);
         m_host.showStatus(m_texts.stopped);
         return;
     }
     m_fileName = fileNameFor(m_continuous, m_host.wallClock());
     m_index = 0;
+    m_boxSession = interfacebox::BoxSessionId();
+    m_waitingForBox = false;
     emit runStarting();
     m_timer->setInterval(DurationAt(m_duration).intervalMs());
     m_running = true;
@@ -40,8 +44,12 @@ void TimedRecorder::startStop() {
 }
 
 void TimedRecorder::tick() {
+    boxCheck();
+    if (!m_running || m_waitingForBox) return;
     if (!readInputs()) {
         m_host.NoHardClick();
+        // Only a box fails a reading: the run ends rather than going on with the simulation.
+        endByLoss();
         return;
     }
     if (m_index == 0) m_stopwatchStart = interfacebox::MillisecondTick();
@@ -77,5 +85,33 @@ void TimedRecorder::endOfRun() {
     // The button action runs as if clicked: with "&Start" showing (continuous mode) it starts
     // the next run at once, with "&Stop" showing it ends the recording.
     m_running = !m_continuous;
+    startStop();
+}
+
+void TimedRecorder::boxCheck() {
+    if (m_boxSession != 0 && interfacebox::BoxSessionId() != m_boxSession) endByLoss();
+}
+
+void TimedRecorder::endByLoss() {
+    if (!m_running || m_waitingForBox) return;
+    m_timer->stop();
+    m_boxSession = 0;
+    if (m_timer->interval() >= kAutoSaveIntervalMs) emit saveDue();
+    if (m_continuous) {
+        m_waitingForBox = true;
+        emit runLost();
+        m_host.showStatus(m_texts.waiting);
+        return;
+    }
+    m_running = false;
+    emit runningChanged(false);
+    emit runLost();
+    m_host.showStatus(m_texts.lost);
+}
+
+void TimedRecorder::boxReturned() {
+    if (!m_waitingForBox) return;
+    m_waitingForBox = false;
+    m_running = false;
     startStop();
 }

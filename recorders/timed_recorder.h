@@ -19,6 +19,8 @@ public:
         QString started;            // status text at the start of a run
         QString stopped;            // status text at its end
         bool startedAfterFirstTick; // the start text replaces what the first tick reported
+        QString lost;               // a run ended because its box was lost
+        QString waiting;            // the same in continuous mode, which waits for the box
     };
 
     TimedRecorder(RecorderHost& host, Texts texts, QObject* parent = nullptr);
@@ -31,6 +33,8 @@ public:
 
     // True while the start button reads "&Stop".
     bool running() const { return m_running; }
+    // True while a continuous recording whose box was lost waits for it (still "&Stop").
+    bool waitingForBox() const { return m_waitingForBox; }
     // Samples of the current or last run that count (the i of the run).
     int count() const { return m_index; }
     QString fileName() const { return m_fileName; }
@@ -43,6 +47,12 @@ public:
     void startStop();
     // One tick of the timer.
     void tick();
+    // Ends the run at once if it measured a box that is gone (a failed reading, a port that
+    // hung up, a disconnect): the samples so far are kept, and no simulated value follows
+    // them. A continuous recording then waits for the box.
+    void boxCheck();
+    // A box is connected again: a continuous recording that waits for it starts its next run.
+    void boxReturned();
 
 signals:
     void runStarting(); // the old curve is to disappear: repaint the diagram
@@ -53,6 +63,7 @@ signals:
     void sampleCounted(int index);
     void runFinished(); // a run ended by its own duration or sample count
     void saveDue();     // a tick of a slow run: export to the run's file
+    void runLost();     // a run ended because its box was lost
 
 protected:
     // Reads the inputs; false after a negative reading.
@@ -68,6 +79,7 @@ protected:
 
 private:
     void endOfRun();
+    void endByLoss();
     QString fileNameFor(bool continuous, const QDateTime& start) const;
 
     Texts m_texts;
@@ -75,6 +87,8 @@ private:
     int m_duration = 3;
     bool m_continuous = false;
     bool m_running = false;
+    bool m_waitingForBox = false;
+    std::uint32_t m_boxSession = 0; // the box the run measures; 0: no box
     int m_index = 0;
     QString m_fileName;
     std::uint32_t m_stopwatchStart = 0;

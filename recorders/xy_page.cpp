@@ -75,6 +75,8 @@ XyPage::XyPage(QWidget* tabSheet, RecorderHost& host)
     connect(&m_recorder, &XyRecorder::cursorMoved, this, &XyPage::drawCursor);
     connect(&m_recorder, &XyRecorder::barChanged, xybar, &QProgressBar::setValue);
     connect(&m_recorder, &XyRecorder::saveDue, this, [this] { Label51Click(xytimer); });
+    // A lost box ends the recording as a click on "&Stop" would.
+    connect(&m_recorder, &XyRecorder::recordingLost, this, [this] { setBarMoving(true); });
 }
 
 void XyPage::CreateDiagram() {

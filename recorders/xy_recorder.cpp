@@ -41,6 +41,7 @@ void XyRecorder::startStop() {
     }
     m_count = 0;
     m_bar = 0;
+    m_boxSession = interfacebox::BoxSessionId();
     m_startTick = interfacebox::MillisecondTick();
     m_statusNote.clear();
     emit recordingStarting();
@@ -51,16 +52,15 @@ void XyRecorder::startStop() {
 }
 
 void XyRecorder::tick() {
+    boxCheck();
     const int xq = m_x;
     const int yq = m_y;
     const std::int32_t a = interfacebox::ReadAnalogInput(1);
-    if (a < 0) {
-        m_host.NoHardClick();
-        return;
-    }
-    const std::int32_t b = interfacebox::ReadAnalogInput(2);
+    const std::int32_t b = a < 0 ? a : interfacebox::ReadAnalogInput(2);
     if (b < 0) {
         m_host.NoHardClick();
+        // Only a box fails a reading: a recording ends rather than going on with the simulation.
+        endByLoss();
         return;
     }
     const double k = m_host.countsPerVolt();
@@ -102,4 +102,18 @@ void XyRecorder::tick() {
         m_host.showProgress(QStringLiteral(" Verbleibende XY-Messpunkte: ") +
                             QString::number(m_bar) + m_statusNote);
     if (m_timer->interval() >= kAutoSaveIntervalMs && m_recording) emit saveDue();
+}
+
+void XyRecorder::boxCheck() {
+    if (m_boxSession != 0 && interfacebox::BoxSessionId() != m_boxSession) endByLoss();
+}
+
+void XyRecorder::endByLoss() {
+    m_boxSession = 0;
+    if (!m_recording) return;
+    m_recording = false;
+    emit recordingChanged(false);
+    emit recordingLost();
+    m_host.showStatus(QStringLiteral(" XY-Schreiber beendet: Verbindung zur Box verloren."));
+    if (m_timer->interval() >= kAutoSaveIntervalMs) emit saveDue();
 }

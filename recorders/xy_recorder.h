@@ -49,6 +49,9 @@ public:
     // The start/stop action of ButtonXY (the Ctrl directory choice is the page's).
     void startStop();
     void tick();
+    // Ends the recording at once if it measured a box that is gone: the points so far are
+    // kept, and no simulated point follows them.
+    void boxCheck();
 
 signals:
     void recordingStarting();            // repaint the diagram, ink bar to 0
@@ -60,15 +63,19 @@ signals:
     void barChanged(int position);
     void pointCounted(int count); // the point at count - 1 counts
     void recordingEnded();        // the point limit ended the recording
+    void recordingLost();         // the recording ended because its box was lost
     void saveDue();
 
 private:
+    void endByLoss();
+
     RecorderHost& m_host;
     QTimer* m_timer;
     std::vector<XyPoint> m_points;
     int m_x = 0;
     int m_y = 1;
     bool m_recording = false;
+    std::uint32_t m_boxSession = 0; // the box the recording measures; 0: no box
     int m_count = 0;
     int m_bar = kBarMaximum;
     QPointF m_cursor{kNoCursor, kNoCursor};

@@ -9,7 +9,10 @@
 YtRecorder::YtRecorder(RecorderHost& host, QObject* parent)
     : TimedRecorder(host,
                     {QStringLiteral("TY"), QStringLiteral(" TY-Schreiber gestartet"),
-                     QStringLiteral(" TY-Schreiber beendet"), false},
+                     QStringLiteral(" TY-Schreiber beendet"), false,
+                     QStringLiteral(" TY-Schreiber beendet: Verbindung zur Box verloren."),
+                     QStringLiteral(" TY-Schreiber unterbrochen: Verbindung zur Box verloren, "
+                                    "wartet auf die Box.")},
                     parent),
       m_samples(kBufferSize) {}
 

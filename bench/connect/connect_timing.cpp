@@ -1,8 +1,12 @@
-// Times ConnectBox, from the open to the identified box, against tessaro-virtual-box in three
-// forms: firmware answering at once, firmware behind a reset on every open, and the Uno as
-// sold (optiboot first, then the firmware, reset on every open). Median of 5 each, next to
-// the connect as it was before the retries (one probe, then the identification).
+// Times the connect, from the open to the identified box, against tessaro-virtual-box in
+// three forms: firmware answering at once, firmware behind a reset on every open, and the Uno
+// as sold (optiboot first, then the firmware, reset on every open). Median of 5 each, next to
+// the connect as it was before (its first probe waited the whole reply time-out of 505 ms,
+// then every 200 ms, each after discarding the input queue) and next to the floor that the
+// board's own timing allows.
+#include "connect_attempt.h"
 #include "interfacebox.h"
+#include "serial_state.h"
 #include "virtual_box.h"
 
 #include <QCoreApplication>
@@ -24,24 +28,30 @@ double elapsedMs(std::chrono::steady_clock::time_point since) {
         .count();
 }
 
-// The connect without retries: open, one probe, identification.
-bool singleProbeConnect(const std::string& port) {
+// The connect as it was before: blocking, the first probe waiting the whole reply time-out,
+// then a probe every 200 ms until 2.5 s, each discarding the input queue first.
+bool previousConnect(const std::string& port) {
     if (OpenSerialPortFromSettings(port) <= 0) return false;
+    const auto openedAt = std::chrono::steady_clock::now();
     FlushSerialInput();
-    ReadDigitalInputs();
-    const bool answered = IsConnected() && !IdentifyDevice().empty() && IsConnected();
+    int reply = detail::ProbeDigitalInputs(detail::kReplyTimeoutMs);
+    while (reply < 0 && !serialState().lineLost) {
+        const int left = 2500 - static_cast<int>(elapsedMs(openedAt));
+        if (left <= detail::kReceivePauseMs) break;
+        reply = detail::ProbeDigitalInputs(std::min(200, left) - detail::kReceivePauseMs);
+    }
+    const bool answered = reply >= 0 && !IdentifyDevice().empty() && IsConnected();
     CloseSerialPort();
     return answered;
 }
 
-Figures measure(VirtualBox& box, int runs, bool withRetries) {
+Figures measure(VirtualBox& box, int runs, bool now) {
     const std::string port = box.port().toStdString();
     Figures f;
     for (int i = 0; i < runs; ++i) {
         box.discardLines();
         const auto t0 = std::chrono::steady_clock::now();
-        const bool ok =
-            withRetries ? ConnectBox(port, serialSettings()).answered : singleProbeConnect(port);
+        const bool ok = now ? ConnectBox(port, serialSettings()).answered : previousConnect(port);
         f.ms.push_back(elapsedMs(t0));
         f.identified += ok;
         CloseSerialPort();
@@ -53,28 +63,58 @@ Figures measure(VirtualBox& box, int runs, bool withRetries) {
     return f;
 }
 
-void print(const char* label, const Figures& f) {
-    std::printf("  %-10s median %7.1f ms  (min %7.1f, max %7.1f)  identified %d of %zu\n", label,
-                f.ms[f.ms.size() / 2], f.ms.front(), f.ms.back(), f.identified, f.ms.size());
+double median(const Figures& f) {
+    return f.ms[f.ms.size() / 2];
 }
+
+void print(const char* label, const Figures& f) {
+    std::printf("  %-8s median %7.1f ms  (min %7.1f, max %7.1f)  identified %d of %zu\n", label,
+                median(f), f.ms.front(), f.ms.back(), f.identified, f.ms.size());
+}
+
+// The board's own timing (ATmega328P at 16 MHz, 9600 baud, the interface firmware).
+constexpr double kByteMs = 10.0 / 9600 * 1000;      // one byte on the line
+constexpr double kResetMs = 65.0 + 16398.0 / 16000; // reset time-out of the Uno's fuses
+constexpr double kWatchdogMs = 16.0;                // optiboot's watchdog after a bad command
+// Optiboot flashes the LED three times (six toggles of 976 counts of the 1024-prescaled timer)
+// before it reads the first byte; its receiver keeps two bytes meanwhile.
+constexpr double kLedFlashesMs = 6 * 976 * 1024 / 16000.0;
+// The firmware answers 5 ms after it took a request, and looks at the line again 10 ms after
+// each answer: the first exchange costs at least the request, the pause and the reply, each
+// following one the firmware's 10 ms on top.
+constexpr double kFirstExchangeMs = kByteMs + 5.0 + kByteMs;
+constexpr double kNextExchangeMs = 10.0 + 5.0 + kByteMs;
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // The at-once box answers the probe, the identification's own digital-input request and
+    // the identification request; a board that reset is asked for its kind right after the
+    // probe it answered. Optiboot flashes its LED, then reads two bytes and lets its watchdog
+    // restart the chip, which takes the reset time-out again. The Uno's goal leaves the
+    // firmware one probe spacing (60 ms) to be met and the rest for the line's timing.
     const struct {
         const char* name;
         QStringList arguments;
+        double floorMs;
+        double goalMs; // 0: no slower than before
     } boxes[] = {
-        {"firmware, answering at once", {}},
-        {"firmware, reset when the port opens", {QStringLiteral("--reset-on-open")}},
+        {"firmware, answering at once", {}, kFirstExchangeMs + 2 * kNextExchangeMs, 0},
+        {"firmware, reset when the port opens",
+         {QStringLiteral("--reset-on-open")},
+         kResetMs + kFirstExchangeMs + kNextExchangeMs,
+         250},
         {"optiboot, then the firmware (Uno as sold)",
-         {QStringLiteral("--bootloader"), QStringLiteral(TESSARO_OPTIBOOT_HEX)}},
+         {QStringLiteral("--bootloader"), QStringLiteral(TESSARO_OPTIBOOT_HEX)},
+         kResetMs + kLedFlashesMs + kWatchdogMs + kResetMs + kFirstExchangeMs + kNextExchangeMs,
+         650},
     };
-    std::printf("ConnectBox from the open to the identified box, median of %d "
+    std::printf("The connect from the open to the identified box, median of %d "
                 "(tessaro-virtual-box, paced to real time):\n",
                 runs);
     bool allIdentified = true;
+    bool goalsMet = true;
     for (const auto& b : boxes) {
         VirtualBox box(b.arguments);
         QString error;
@@ -84,11 +124,15 @@ int main(int argc, char** argv) {
         }
         std::printf("%s:\n", b.name);
         const Figures now = measure(box, runs, true);
+        const Figures before = measure(box, runs, false);
         print("connect", now);
-        print("one probe", measure(box, runs, false));
+        print("before", before);
+        const double goal = b.goalMs > 0 ? b.goalMs : median(before);
+        std::printf("  floor    %7.1f ms (the board's own timing)   goal: under %.0f ms\n",
+                    b.floorMs, goal);
         allIdentified = allIdentified && now.identified == runs;
+        goalsMet = goalsMet && median(now) < goal + (b.goalMs > 0 ? 0 : 2);
     }
-    std::printf("goal: the Uno as sold identified in under 1000 ms; a box answering at once no "
-                "slower than with one probe\n");
-    return allIdentified ? 0 : 1;
+    std::printf("goals %s\n", goalsMet ? "met" : "missed");
+    return allIdentified && goalsMet ? 0 : 1;
 }

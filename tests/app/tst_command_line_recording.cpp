@@ -1,11 +1,13 @@
-// Recordings by the tessaro executable against the firmware on the simulated Uno
-// (tessaro-virtual-box) with steady inputs: the XY time limit, SIGINT and SIGTERM printing what
-// was recorded, and the box lost mid-run.
+// Recordings and program runs by the tessaro executable against the firmware on the simulated
+// Uno (tessaro-virtual-box) with steady inputs: the XY time limit, SIGINT and SIGTERM printing
+// what was recorded, the box lost mid-run, a continuous recording that waits for the same box
+// to come back, and a program run that ends when its box is lost.
 #include "tessaro_process.h"
 #include "virtual_box.h"
 
 #include <QtTest>
 #include <csignal>
+#include <unistd.h>
 
 class TstCommandLineRecording : public QObject {
     Q_OBJECT
@@ -13,6 +15,9 @@ private slots:
     void xyEndsAfterItsSecondsWithSteadyInputs();
     void recordingEndedEarly_data();
     void recordingEndedEarly();
+    void continuousRecordingWaitsForTheSameBox();
+    void programRunEndsWithItsBox_data();
+    void programRunEndsWithItsBox();
 
 private:
     // A virtual box with A at 2 V and B at 3 V, which read back as 2,00 and 3,00 exactly.
@@ -69,6 +74,7 @@ void TstCommandLineRecording::recordingEndedEarly_data() {
     const QString xyEnd = QStringLiteral(" XY-Schreiber beendet");
     const QString ytEnd = QStringLiteral(" TY-Schreiber beendet");
     const QString bitEnd = QStringLiteral(" Bit-Schreiber beendet");
+    const QString why = QStringLiteral(": Verbindung zur Box verloren.");
 
     QTest::newRow("xy, SIGINT") << xy << false << xyWait << QStringList{} << SIGINT
                                 << "^2,00\t3,00$" << 1 << 1 << xyEnd;
@@ -81,12 +87,13 @@ void TstCommandLineRecording::recordingEndedEarly_data() {
                                  << SIGINT << bitRow << 0 << 1 << bitEnd;
     QTest::newRow("xy, box lost") << xy << false << xyWait
                                   << QStringList{"a 4", " Verbleibende XY-Messpunkte: 8191"} << 0
-                                  << "^[24],00\t3,00$" << 2 << 1 << lost + xyEnd;
-    QTest::newRow("yt continuous, box lost")
-        << yt << true << "\n"
-        << QStringList{} << 0 << ytRow << 0 << 0 << lost + ytEnd;
+                                  << "^[24],00\t3,00$" << 2 << 1 << lost + xyEnd + why;
+    // A continuous series waits for the box; it is not back when the time is up.
+    QTest::newRow("yt continuous, box lost for good")
+        << yt + QStringList{"--seconds", "6"} << true << "\n"
+        << QStringList{} << 0 << ytRow << 0 << 0 << ytEnd;
     QTest::newRow("bit, box lost") << bit << false << " Bit-Schreiber gestartet" << QStringList{}
-                                   << 0 << bitRow << 0 << 1 << lost + bitEnd;
+                                   << 0 << bitRow << 0 << 1 << lost + bitEnd + why;
 }
 
 void TstCommandLineRecording::recordingEndedEarly() {
@@ -123,6 +130,82 @@ void TstCommandLineRecording::recordingEndedEarly() {
     for (const QString& r : printed)
         QVERIFY2(pattern.match(r).hasMatch(), qPrintable(r));
     QVERIFY2(tessaro.err().endsWith(last + '\n'), qPrintable(tessaro.err()));
+}
+
+void TstCommandLineRecording::continuousRecordingWaitsForTheSameBox() {
+    const QString link = QStringLiteral("/dev/shm/tessaro-record-%1").arg(::getpid());
+    VirtualBox box({QStringLiteral("--reset-on-open"), QStringLiteral("--link"), link});
+    QVERIFY(startSteadyBox(box));
+    Tessaro tessaro({"--record", "yt", "--duration", "0", "--channel", "2", "--continuous",
+                     "--port", link.mid(5)});
+    QVERIFY2(tessaro.waitFor(true, QStringLiteral("\n")), qPrintable(tessaro.err()));
+    QVERIFY(box.command(QStringLiteral("unplug")));
+    QVERIFY2(tessaro.waitFor(false, QStringLiteral(" TY-Schreiber unterbrochen: Verbindung zur "
+                                                   "Box verloren, wartet auf die Box.")),
+             qPrintable(tessaro.err()));
+    const int tablesBefore = tessaro.out().count(QStringLiteral("\n\n"));
+    QTest::qWait(1500);
+    QCOMPARE(tessaro.out().count(QStringLiteral("\n\n")), tablesBefore);
+    QVERIFY(box.command(QStringLiteral("plug")));
+    QVERIFY2(tessaro.waitFor(false, QStringLiteral(" Wieder verbunden: Hardware an ") +
+                                        link.mid(5) +
+                                        QStringLiteral(" verhält sich wie ein Arduino")),
+             qPrintable(tessaro.err()));
+    // A whole run of the series after the comeback, then the end.
+    QVERIFY(tessaro.waitFor(true, QStringLiteral("\n\n"), 20000));
+    const int tablesAfter = tessaro.out().count(QStringLiteral("\n\n"));
+    QDeadlineTimer deadline(20000);
+    while (tessaro.out().count(QStringLiteral("\n\n")) < tablesAfter + 1 && !deadline.hasExpired())
+        tessaro.process().waitForReadyRead(100);
+    tessaro.signal(SIGTERM);
+    QCOMPARE(tessaro.finish(), 128 + SIGTERM);
+    // Every row of every table is the box's: 2 V and 3 V, never a simulated value.
+    const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\t2,00\t3,00$"));
+    const QStringList printed = tessaro.out().split('\n', Qt::SkipEmptyParts);
+    QVERIFY(printed.size() > 50);
+    for (const QString& r : printed)
+        QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
+    QVERIFY(tessaro.out().count(QStringLiteral("\n\n")) >= tablesBefore + 2);
+}
+
+// A program on the box's port, lost while it reads inputs or while it only writes and waits:
+// exit 3, the reason last on standard error, and the output only what the box gave.
+void TstCommandLineRecording::programRunEndsWithItsBox_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("reading") << QByteArray(" Wiederhole\n \tSchreibe A-Eingang\n Bis Tastendruck\n")
+                             << true;
+    QTest::newRow("only writing and waiting")
+        << QByteArray(" Schreibe Zahl\n Wiederhole\n \tAusgang 0 = T\n \tWarte 0,1 Sekunden\n"
+                      " Bis Tastendruck\n")
+        << false;
+}
+
+void TstCommandLineRecording::programRunEndsWithItsBox() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, reads);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("box.tqx")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[DoIt]\n[DoIt]\n[DoIt]\n[DoIt]\n[DoIt]\n[DoIt]\n[DoIt]\n[DoIt]\n[DoIt]\n"
+               "PROGRAMM\n" +
+               body + "ENDE.\n");
+    file.close();
+    VirtualBox box;
+    QVERIFY(startSteadyBox(box));
+    Tessaro tessaro({"--run", file.fileName(), "--port", box.port(), "--delay", "2"});
+    QVERIFY2(tessaro.waitFor(true, reads ? QStringLiteral("102") : QStringLiteral("0")),
+             qPrintable(tessaro.err()));
+    box.stop();
+    QCOMPARE(tessaro.finish(10000), 3);
+    const QStringList printed = tessaro.out().split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!printed.isEmpty());
+    for (const QString& line : printed)
+        QCOMPARE(line.trimmed(), reads ? QStringLiteral("102") : QStringLiteral("0"));
+    QVERIFY2(
+        tessaro.err().endsWith(QStringLiteral(" Programm abgebrochen: Verbindung zur Box an ") +
+                               box.port() + QStringLiteral(" verloren.\n")),
+        qPrintable(tessaro.err()));
 }
 
 QTEST_GUILESS_MAIN(TstCommandLineRecording)

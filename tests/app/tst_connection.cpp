@@ -76,8 +76,8 @@ void TstConnection::connectsIdentifiesAndTakesOverOutputs() {
     selectPort(p, portOf(box));
     QVERIFY(p->Button1->isEnabled());
     QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + portOf(box) +
-                                     QStringLiteral(" verhält sich wie ein ") + kArduino);
+    QTRY_COMPARE(form->statusText(), QStringLiteral(" Hardware an ") + portOf(box) +
+                                         QStringLiteral(" verhält sich wie ein ") + kArduino);
     QVERIFY(IsConnected());
     QVERIFY(p->CheckBoxNeedle->isChecked());
     QCOMPARE(p->Anal1->NeedleColor(), QColor(255, 0, 0));
@@ -105,7 +105,7 @@ void TstConnection::ctrlConnectUses19200TwoStopBits() {
     selectPort(p, portOf(box));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
     QCOMPARE(shown, portOf(box) + QStringLiteral(":19200,8,N,2"));
-    QVERIFY(IsConnected());
+    QTRY_VERIFY(IsConnected());
     termios tio{};
     QCOMPARE(tcgetattr(box.slaveFd(), &tio), 0);
     QCOMPARE(cfgetospeed(&tio), speed_t(B19200));

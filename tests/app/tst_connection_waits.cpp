@@ -1,6 +1,8 @@
 // Connection control offscreen against scripted boxes that make the connect wait: no answer
 // (and what the click then explains), one that drops before the identification, one that
-// answers only after a few probes (wait cursor and status meanwhile).
+// answers only after a few probes (busy cursor and status meanwhile), and the user's ways out
+// of a connect: pressing the button again, "Seriell trennen", another page, closing the
+// window.
 #include "fake_serial_box.h"
 #include "fake_system_tree.h"
 #include "interfacebox.h"
@@ -28,6 +30,8 @@ private slots:
     void notRecognised_data();
     void notRecognised();
     void waitsForABoxThatAnswersLate();
+    void waysOutOfAConnect_data();
+    void waysOutOfAConnect();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -44,6 +48,7 @@ void TstConnectionWaits::init() {
 
 void TstConnectionWaits::cleanup() {
     form.reset();
+    CloseSerialPort();
 }
 
 void TstConnectionWaits::notRecognised_data() {
@@ -73,8 +78,10 @@ void TstConnectionWaits::notRecognised() {
     OverviewPage* p = form->overview;
     selectPort(p, portOf(box));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + portOf(box) +
-                                     QStringLiteral(" nicht erkannt, nur Simulationswerte."));
+    QTRY_COMPARE_WITH_TIMEOUT(form->statusText(),
+                              QStringLiteral(" Hardware an ") + portOf(box) +
+                                  QStringLiteral(" nicht erkannt, nur Simulationswerte."),
+                              5000);
     QVERIFY(!IsConnected());
     QCOMPARE(SerialHandle(), 0);
     QVERIFY(!p->CheckBoxNeedle->isChecked());
@@ -101,13 +108,15 @@ void TstConnectionWaits::waitsForABoxThatAnswersLate() {
     QList<QPair<QString, bool>> shown;
     p->showStatus = [&](const QString& text) {
         const QCursor* cursor = QApplication::overrideCursor();
-        shown << qMakePair(text, cursor && cursor->shape() == Qt::WaitCursor);
+        shown << qMakePair(text, cursor && cursor->shape() == Qt::BusyCursor);
         form->showStatus(text);
     };
     selectPort(p, portOf(box));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
     const QString waiting = QStringLiteral(" Verbinde mit ") + portOf(box) + QStringLiteral(" ...");
+    QTRY_VERIFY(IsConnected());
     QVERIFY(shown.size() >= 2);
+    // The busy cursor: the window stays usable while it waits.
     QCOMPARE(shown.first(), qMakePair(waiting, true));
     QCOMPARE(shown.last().first, QStringLiteral(" Hardware an ") + portOf(box) +
                                      QStringLiteral(" verhält sich wie ein ") + kArduino);
@@ -115,6 +124,57 @@ void TstConnectionWaits::waitsForABoxThatAnswersLate() {
     QVERIFY(IsConnected());
     QVERIFY(p->CheckBoxNeedle->isChecked());
     p->showStatus = [this](const QString& text) { form->showStatus(text); };
+}
+
+void TstConnectionWaits::waysOutOfAConnect_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("the button again, on an answering box") << "again";
+    QTest::newRow("Seriell trennen") << "disconnect";
+    QTest::newRow("another page") << "page";
+    QTest::newRow("closing the window") << "close";
+}
+
+void TstConnectionWaits::waysOutOfAConnect() {
+    QFETCH(QString, way);
+    FakeSerialBox silent;
+    silent.setSilent(true);
+    FakeSerialBox box;
+    box.setReply(BOX_CMD_DIN, 0x01);
+    box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
+    OverviewPage* p = form->overview;
+    selectPort(p, portOf(silent));
+    QTest::mouseClick(p->Button1, Qt::LeftButton);
+    QTRY_VERIFY(QApplication::overrideCursor()); // waiting for a board to come up
+    QVERIFY(p->link->connecting());
+    QVERIFY(!p->Timer2->isActive());
+    if (way == "again") {
+        selectPort(p, portOf(box));
+        QTest::mouseClick(p->Button1, Qt::LeftButton);
+        QTRY_VERIFY(IsConnected());
+        QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + portOf(box) +
+                                         QStringLiteral(" verhält sich wie ein ") + kArduino);
+        QVERIFY(p->Timer2->isActive());
+    } else if (way == "disconnect") {
+        QTest::mouseClick(p->NoHard, Qt::LeftButton);
+        QVERIFY(!p->link->connecting());
+        QCOMPARE(form->statusText(), QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+        QVERIFY(p->Timer2->isActive());
+    } else if (way == "page") {
+        // The connect goes on; at its end the poll stays off the hidden page.
+        form->PageControl1->setCurrentIndex(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!p->link->connecting(), 5000);
+        QVERIFY(!p->Timer2->isActive());
+        form->PageControl1->setCurrentIndex(1);
+        QVERIFY(p->Timer2->isActive());
+    } else {
+        form.reset();
+        QCOMPARE(SerialHandle(), 0);
+    }
+    QVERIFY(!QApplication::overrideCursor());
+    // No probe goes to the first port any more.
+    silent.clearReceived();
+    QTest::qWait(300);
+    if (way != "page") QVERIFY(silent.received().empty());
 }
 
 QTEST_MAIN(TstConnectionWaits)

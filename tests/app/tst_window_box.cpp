@@ -13,15 +13,6 @@
 
 using namespace interfacebox;
 
-namespace {
-const QString kArduino = QStringLiteral("Arduino oder PiPico 2040 mit Quintor-Script");
-
-QString identified(const QString& port) {
-    return QStringLiteral(" Hardware an ") + port + QStringLiteral(" verhält sich wie ein ") +
-           kArduino;
-}
-} // namespace
-
 class TstWindowBox : public QObject {
     Q_OBJECT
 private slots:
@@ -65,8 +56,8 @@ void TstWindowBox::connectsToTheVirtualBoxAndNoticesItGone() {
     OverviewPage* p = form->overview;
     selectPort(p, box.port());
     QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QVERIFY(IsConnected());
-    QCOMPARE(form->statusText(), identified(box.port()));
+    QTRY_VERIFY(IsConnected());
+    QCOMPARE(form->statusText(), identifiedFirmware(box.port()));
     QCOMPARE(p->Anal1->NeedleColor(), QColor(255, 0, 0));
     QCOMPARE(p->Anal2->NeedleColor(), QColor(255, 0, 0));
     QTRY_COMPARE(p->Timer2->interval(), 100);
@@ -102,8 +93,8 @@ void TstWindowBox::identifiesEveryBox() {
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(p->Button1, Qt::LeftButton);
+    QTRY_COMPARE(form->statusText(), identifiedFirmware(box.port()));
     qInfo("window: identified after %lld ms", clock.elapsed());
-    QCOMPARE(form->statusText(), identified(box.port()));
     QVERIFY(IsConnected());
     QVERIFY(!QApplication::overrideCursor());
     QTest::mouseClick(p->NoHard, Qt::LeftButton);
@@ -114,7 +105,7 @@ void TstWindowBox::identifiesEveryBox() {
     QVERIFY(tessaro.waitForFinished(30000));
     const QString out = QString::fromUtf8(tessaro.readAllStandardOutput());
     QVERIFY2(tessaro.exitCode() == 0, qPrintable(out + tessaro.readAllStandardError()));
-    QCOMPARE(out.section(QLatin1Char('\n'), 0, 0), identified(box.port()));
+    QCOMPARE(out.section(QLatin1Char('\n'), 0, 0), identifiedFirmware(box.port()));
     // Open inputs read 1 through the pull-ups.
     QVERIFY2(out.contains(QStringLiteral("DIN=255")), qPrintable(out));
 }
@@ -140,9 +131,10 @@ void TstWindowBox::setUpButtonUploadsAndConnects() {
           "Interface bereit."})
         QVERIFY2(log.contains(QString::fromUtf8(line)), line);
     QVERIFY(!log.contains(QStringLiteral("Debugger Hex-Loader")));
-    // The board restarted into the new firmware: the connect after the upload finds it.
+    // The board restarted into the new firmware: the one connect after the upload follows it
+    // out of its bootloader.
     QCOMPARE(form->PageControl1->currentIndex(), 1);
-    QCOMPARE(form->statusText(), identified(port));
+    QTRY_COMPARE(form->statusText(), identifiedFirmware(port));
     QVERIFY(IsConnected());
     QVERIFY(form->overview->CheckBoxNeedle->isChecked());
 }

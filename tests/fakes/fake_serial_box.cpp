@@ -3,6 +3,7 @@
 
 #include "raw_pty.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <pty.h>
 #include <termios.h>
@@ -63,6 +64,21 @@ void FakeSerialBox::ignoreNextCommands(int count) {
     m_ignoreNext = count;
 }
 
+void FakeSerialBox::setReplyDelay(int ms) {
+    std::lock_guard lock(m_mutex);
+    m_replyDelayMs = ms;
+}
+
+void FakeSerialBox::setAnswerEvery(int n) {
+    std::lock_guard lock(m_mutex);
+    m_answerEvery = n;
+}
+
+void FakeSerialBox::setFlood(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_flood = on;
+}
+
 void FakeSerialBox::inject(std::uint8_t byte) {
     if (m_master >= 0)
         while (::write(m_master, &byte, 1) < 0 && errno == EINTR) {
@@ -87,12 +103,37 @@ void FakeSerialBox::clearReceived() {
 }
 
 void FakeSerialBox::run() {
+    std::uint8_t noise = 0x35;
     while (!m_stop) {
+        int waitMs = 10;
+        bool flood = false;
+        {
+            std::lock_guard lock(m_mutex);
+            waitMs = std::min(waitMs, sendDue());
+            flood = m_flood;
+        }
+        if (flood) {
+            inject(noise);
+            noise = static_cast<std::uint8_t>(noise * 5 + 1);
+            waitMs = 1;
+        }
         std::uint8_t buffer[64];
-        const ssize_t n = ReadFromProgram(m_master, buffer, sizeof buffer, 10, 5000);
+        const ssize_t n = ReadFromProgram(m_master, buffer, sizeof buffer, waitMs, 5000);
         for (ssize_t i = 0; i < n; ++i)
             handle(buffer[i]);
     }
+}
+
+int FakeSerialBox::sendDue() {
+    const auto now = Clock::now();
+    while (!m_pending.empty() && m_pending.front().due <= now) {
+        if (m_pending.front().reply) inject(*m_pending.front().reply);
+        m_pending.pop_front();
+    }
+    if (m_pending.empty()) return 10;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_pending.front().due - now).count();
+    return static_cast<int>(std::max<long long>(left, 0));
 }
 
 void FakeSerialBox::handle(std::uint8_t byte) {
@@ -106,14 +147,22 @@ void FakeSerialBox::handle(std::uint8_t byte) {
         m_expectData = true;
         return;
     }
+    std::optional<std::uint8_t> answer;
+    const auto reply = m_replies.find(byte);
+    const bool answers = ++m_commands % m_answerEvery == 0;
     if (m_ignoreNext > 0) {
         --m_ignoreNext;
+    } else if (reply != m_replies.end() && !m_silent && m_repliesLeft != 0 && answers) {
+        if (m_repliesLeft > 0) --m_repliesLeft;
+        answer = reply->second;
+    }
+    if (m_replyDelayMs <= 0) {
+        if (answer) inject(*answer);
         return;
     }
-    const auto reply = m_replies.find(byte);
-    if (reply == m_replies.end() || m_silent || m_repliesLeft == 0) return;
-    if (m_repliesLeft > 0) --m_repliesLeft;
-    inject(reply->second);
+    // One command at a time: this one is dealt with once the ones before it are done.
+    m_busyUntil = std::max(m_busyUntil, Clock::now()) + std::chrono::milliseconds(m_replyDelayMs);
+    m_pending.push_back({answer, m_busyUntil});
 }
 
 } // namespace fakes

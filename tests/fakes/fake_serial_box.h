@@ -5,9 +5,12 @@
 #include "box_protocol.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -42,6 +45,13 @@ public:
     // The next `count` commands get no reply, then it answers again (a board that is still in
     // its bootloader when the first requests arrive).
     void ignoreNextCommands(int count);
+    // A slow box: each command is dealt with this long after the box got to it, one command
+    // at a time and in order, as a single-threaded microcontroller does (0: at once).
+    void setReplyDelay(int ms);
+    // Answers only every n-th command (1: every one), the others get nothing.
+    void setAnswerEvery(int n);
+    // Sends bytes without end, without being asked: a port full of noise.
+    void setFlood(bool on);
     // Writes a byte towards the program without being asked (a stray reply on the line).
     void inject(std::uint8_t byte);
     // Closes the master side: the program's port hangs up, as when a USB adapter is pulled.
@@ -52,8 +62,15 @@ public:
     void clearReceived();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        std::optional<std::uint8_t> reply;
+        Clock::time_point due;
+    };
     void run();
     void handle(std::uint8_t byte);
+    // Sends the replies whose time has come; returns how long until the next one (ms).
+    int sendDue();
 
     int m_master = -1;
     int m_slave = -1;
@@ -66,6 +83,12 @@ private:
     bool m_silent = false;
     int m_repliesLeft = -1;
     int m_ignoreNext = 0;
+    int m_replyDelayMs = 0;
+    int m_answerEvery = 1;
+    int m_commands = 0;
+    bool m_flood = false;
+    std::deque<Pending> m_pending;
+    Clock::time_point m_busyUntil;
     bool m_expectData = false;
     std::vector<std::uint8_t> m_received;
 };

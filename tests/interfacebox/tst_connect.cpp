@@ -1,6 +1,6 @@
 // ConnectBox against a scripted box on a pseudo-terminal that answers at once: one probe and
-// the identification, the line settings, and a port that does not open. The connects that
-// wait for a box are in tst_connect_retries.
+// the identification, the line settings, a port full of noise, and a port that does not open.
+// The connects that wait for a box are in tst_connect_retries and tst_connect_slow_boxes.
 #include "device_layer_reset.h"
 #include "fake_serial_box.h"
 #include "interfacebox.h"
@@ -21,6 +21,7 @@ private slots:
     void cleanup();
     void answeringBoxSeesOneProbe();
     void lineSettingsAreUsed();
+    void portFullOfNoise();
     void portThatDoesNotOpen();
 
 private:
@@ -46,7 +47,7 @@ void TstConnect::answeringBoxSeesOneProbe() {
     int waits = 0;
     const ConnectResult r =
         ConnectBox(box->portName(), serialSettings(), [&](const std::string&) { ++waits; });
-    QVERIFY(r.answered);
+    QVERIFY2(r.answered, r.status.c_str());
     QCOMPARE(waits, 0);
     QCOMPARE(box->received(), Bytes({BOX_CMD_DIN, BOX_CMD_DIN, BOX_CMD_ID}));
 }
@@ -58,6 +59,18 @@ void TstConnect::lineSettingsAreUsed() {
     QCOMPARE(::tcgetattr(box->slaveFd(), &tio), 0);
     QCOMPARE(cfgetospeed(&tio), speed_t(B19200));
     QVERIFY(tio.c_cflag & CSTOPB);
+}
+
+void TstConnect::portFullOfNoise() {
+    // More bytes than requests: no box talks unasked, whatever the noise happens to say.
+    box->setFlood(true);
+    const ConnectResult r = ConnectBox(box->portName(), serialSettings());
+    QVERIFY(r.opened);
+    QVERIFY(!r.answered);
+    QVERIFY(r.kind.empty());
+    QCOMPARE(r.status, " Hardware an " + box->portName() + " nicht erkannt, nur Simulationswerte.");
+    QVERIFY(!IsConnected());
+    QCOMPARE(SerialHandle(), 0);
 }
 
 void TstConnect::portThatDoesNotOpen() {

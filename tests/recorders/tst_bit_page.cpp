@@ -1,6 +1,6 @@
 // The bit recorder and its page offscreen: start-up state, the status order of a start, the
 // vertical axis, lanes and edges (drawn and redrawn), 129 for inputs 1 and 8, continuous
-// file names, failed readings, and a run that goes on while the page is hidden.
+// file names, a lost box ending the run, and a run that goes on while the page is hidden.
 #include "bit_page.h"
 #include "clock.h"
 #include "device_layer_reset.h"
@@ -25,7 +25,7 @@ private slots:
     void lanesAndEdges();
     void inputsOneAndEightGive129();
     void continuousSlowRunWritesAStampedFile();
-    void failedReadingSkipsTheTick();
+    void lostBoxEndsTheRun();
     void ctrlClickChoosesTheDirectory();
     void keepsRunningWhileThePageIsHidden();
 
@@ -182,7 +182,7 @@ void TstBitPage::continuousSlowRunWritesAStampedFile() {
     QCOMPARE(f.readAll(), QByteArray("0,00\t129\n1,20\t128\n"));
 }
 
-void TstBitPage::failedReadingSkipsTheTick() {
+void TstBitPage::lostBoxEndsTheRun() {
     fakes::FakeSerialBox box;
     box.setReply(211, 0x42);
     QVERIFY(OpenSerialPort(box.portName(), 9600, 8, 1) > 0);
@@ -190,13 +190,15 @@ void TstBitPage::failedReadingSkipsTheTick() {
     page->ButtonDDClick();
     page->DDTimer->stop();
     QCOMPARE(page->recorder().samples()[0].v, 0x42);
-    box.setSilent(true);
+    box.vanish();
     tickAt(20, 0x81);
     QCOMPARE(host.noHardClicks, 1);
     QCOMPARE(page->recorder().count(), 1);
-    tickAt(40, 0x81); // the port is closed: the expander answers
-    QCOMPARE(page->recorder().count(), 2);
-    QCOMPARE(page->recorder().samples()[1].v, 0x81);
+    QCOMPARE(page->ButtonDD->text(), QStringLiteral("&Start"));
+    QCOMPARE(host.status, QStringLiteral(" Bit-Schreiber beendet: Verbindung zur Box verloren."));
+    // The expander would answer now; the run that measured the box takes nothing from it.
+    tickAt(40, 0x81);
+    QCOMPARE(page->recorder().count(), 1);
 }
 
 void TstBitPage::ctrlClickChoosesTheDirectory() {

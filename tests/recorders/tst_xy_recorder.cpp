@@ -23,7 +23,8 @@ private slots:
     void stopAndStartAgain();
     void quantitiesOfTheAxes_data();
     void quantitiesOfTheAxes();
-    void failedReadingKeepsTheCursor();
+    void lostBoxEndsTheRecording_data();
+    void lostBoxEndsTheRecording();
     void rates_data();
     void rates();
     void savingOnlyAtSlowRatesWhileRecording_data();
@@ -149,7 +150,14 @@ void TstXyRecorder::quantitiesOfTheAxes() {
     QCOMPARE(values.count(), 1);
 }
 
-void TstXyRecorder::failedReadingKeepsTheCursor() {
+void TstXyRecorder::lostBoxEndsTheRecording_data() {
+    QTest::addColumn<bool>("hangUp"); // the port hangs up; otherwise the box falls silent
+    QTest::newRow("silent box") << false;
+    QTest::newRow("port hangs up") << true;
+}
+
+void TstXyRecorder::lostBoxEndsTheRecording() {
+    QFETCH(bool, hangUp);
     fakes::FakeSerialBox box;
     box.setReply(211, 0);
     box.setReply(60, 100);
@@ -158,19 +166,31 @@ void TstXyRecorder::failedReadingKeepsTheCursor() {
     ReadDigitalInputs();
     QVERIFY(IsConnected());
     XyRecorder recorder(host);
+    QSignalSpy lost(&recorder, &XyRecorder::recordingLost);
+    QSignalSpy changed(&recorder, &XyRecorder::recordingChanged);
     recorder.startStop();
     QCOMPARE(recorder.count(), 1);
     const QPointF cursor = recorder.cursor();
-    box.setSilent(true);
+    if (hangUp)
+        box.vanish();
+    else
+        box.setSilent(true);
     QSignalSpy moved(&recorder, &XyRecorder::cursorMoved);
     recorder.tick();
     QCOMPARE(host.noHardClicks, 1);
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(!recorder.recording());
+    QCOMPARE(changed.last().first().toBool(), false);
+    QCOMPARE(host.status, QStringLiteral(" XY-Schreiber beendet: Verbindung zur Box verloren."));
     QCOMPARE(recorder.count(), 1);
     QCOMPARE(recorder.cursor(), cursor);
     QCOMPARE(moved.count(), 0);
-    recorder.tick(); // now from the converter
-    QCOMPARE(recorder.count(), 2);
-    QCOMPARE(recorder.points()[1].X, 102);
+    // The cursor follows the converter now, but nothing more is recorded.
+    recorder.tick();
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(recorder.cursor().x(), 2.0);
+    QCOMPARE(lost.count(), 1);
 }
 
 void TstXyRecorder::rates_data() {

@@ -1,6 +1,7 @@
 // The Y-t recorder model on a test clock: sample counts and end of run, the uncounted last
 // sample, changing the duration mid-run, continuous mode with its output ramp, failed
-// readings, automatic saving and the export of what was recorded.
+// readings (a lost box ends the run; continuous mode waits for it), automatic saving and the
+// export of what was recorded.
 #include "clock.h"
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"
@@ -26,7 +27,8 @@ private slots:
     void continuousRunsRampTheOutputs();
     void onlyChannelAInContinuousModeWrites_data();
     void onlyChannelAInContinuousModeWrites();
-    void failedReadingSkipsTheTick();
+    void lostBoxEndsTheRun_data();
+    void lostBoxEndsTheRun();
     void slowRunsSaveAtEveryTick_data();
     void slowRunsSaveAtEveryTick();
     void exportOfBothInputsAtHalfASecond();
@@ -183,33 +185,85 @@ void TstYtRecorder::onlyChannelAInContinuousModeWrites() {
     QCOMPARE(LastDigitalOutputs(), std::uint8_t(0));
 }
 
-void TstYtRecorder::failedReadingSkipsTheTick() {
-    fakes::FakeSerialBox box;
-    QVERIFY(box.isOpen());
-    box.setReply(211, 0);
-    box.setReply(60, 100);
-    box.setReply(58, 50);
-    QVERIFY(OpenSerialPort(box.portName(), 9600, 8, 1) > 0);
+namespace {
+// A box that answers the inputs with 100 (A) and 50 (B), connected as the overview does it.
+std::unique_ptr<fakes::FakeSerialBox> connectedBox() {
+    auto box = std::make_unique<fakes::FakeSerialBox>();
+    box->setReply(211, 0);
+    box->setReply(60, 100);
+    box->setReply(58, 50);
+    if (OpenSerialPort(box->portName(), 9600, 8, 1) <= 0) return nullptr;
     ReadDigitalInputs();
-    QVERIFY(IsConnected());
+    return box;
+}
+} // namespace
+
+void TstYtRecorder::lostBoxEndsTheRun_data() {
+    QTest::addColumn<int>("loss"); // 0: the box falls silent, 1: its port hangs up, 2: dropped
+    QTest::addColumn<bool>("continuous");
+    QTest::newRow("silent box") << 0 << false;
+    QTest::newRow("port hangs up") << 1 << false;
+    QTest::newRow("dropped by another reader") << 2 << false;
+    QTest::newRow("port hangs up, continuous") << 1 << true;
+    QTest::newRow("dropped by another reader, continuous") << 2 << true;
+}
+
+void TstYtRecorder::lostBoxEndsTheRun() {
+    QFETCH(int, loss);
+    QFETCH(bool, continuous);
+    auto box = connectedBox();
+    QVERIFY(box && IsConnected());
     YtRecorder recorder(host);
+    recorder.setContinuous(continuous);
+    QSignalSpy lost(&recorder, &TimedRecorder::runLost);
     recorder.startStop();
-    QCOMPARE(recorder.count(), 1);
-    QCOMPARE(recorder.samples()[0].A, 100);
-    QCOMPARE(recorder.samples()[0].B, 50);
-    box.setSilent(true);
-    now += 20;
-    recorder.tick(); // waits for the reply that never comes
-    QCOMPARE(host.noHardClicks, 1);
-    QCOMPARE(recorder.count(), 1);
-    QVERIFY(recorder.running());
-    // The connection is gone; the next reading is simulated and counts.
     now += 20;
     recorder.tick();
-    QCOMPARE(host.noHardClicks, 1);
     QCOMPARE(recorder.count(), 2);
-    QCOMPARE(recorder.samples()[1].A, SimulatedValue(1, now));
-    QCOMPARE(recorder.samples()[1].t, 40);
+    if (loss == 0) box->setSilent(true);
+    if (loss == 1) box->vanish();
+    if (loss == 2) CloseSerialPort(); // the overview's poll met the loss first
+    now += 20;
+    recorder.tick();
+    QCOMPARE(host.noHardClicks, loss == 2 ? 0 : 1);
+    QCOMPARE(lost.count(), 1);
+    // The samples read from the box are kept; no simulated one follows them.
+    QCOMPARE(recorder.count(), 2);
+    QVERIFY(!recorder.timer()->isActive());
+    QCOMPARE(recorder.running(), continuous);
+    QCOMPARE(recorder.waitingForBox(), continuous);
+    QCOMPARE(host.status, continuous ? QStringLiteral(" TY-Schreiber unterbrochen: Verbindung zur "
+                                                      "Box verloren, wartet auf die Box.")
+                                     : QStringLiteral(" TY-Schreiber beendet: Verbindung zur Box "
+                                                      "verloren."));
+    now += 20;
+    recorder.tick();
+    recorder.boxCheck();
+    QCOMPARE(recorder.count(), 2);
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(recorder.samples()[1].A, 100);
+    if (!continuous) {
+        recorder.boxReturned(); // a run that ended stays ended
+        QVERIFY(!recorder.running());
+        return;
+    }
+    // The box is back: the next run of the series starts with its first sample.
+    box = connectedBox();
+    QVERIFY(box && IsConnected());
+    recorder.boxReturned();
+    QVERIFY(recorder.running() && !recorder.waitingForBox());
+    QVERIFY(recorder.timer()->isActive());
+    QCOMPARE(recorder.count(), 1);
+    QCOMPARE(recorder.samples()[0].A, 100);
+    QCOMPARE(host.status, QStringLiteral(" TY-Schreiber gestartet"));
+    // Stopping while waiting is a plain stop.
+    box->vanish();
+    now += 20;
+    recorder.tick();
+    QVERIFY(recorder.waitingForBox());
+    recorder.startStop();
+    QVERIFY(!recorder.running() && !recorder.waitingForBox());
+    QCOMPARE(host.status, QStringLiteral(" TY-Schreiber beendet"));
 }
 
 void TstYtRecorder::slowRunsSaveAtEveryTick_data() {

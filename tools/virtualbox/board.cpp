@@ -335,6 +335,14 @@ void Board::externalReset() {
     d->afterReset(true);
 }
 
+void Board::powerOnReset() {
+    avr_reset(d->avr);
+    g_resetSeen = false;
+    ++d->resets;
+    d->avr->data[kMcusr] |= kPorf;
+    d->afterReset(false);
+}
+
 void Board::runUntil(std::uint64_t cycle) {
     avr_t* avr = d->avr;
     d->syncByteTime();

@@ -42,6 +42,9 @@ public:
     // programmed) with EXTRF set in MCUSR, which is what makes optiboot stay instead of
     // starting the application.
     void externalReset();
+    // Power coming back (a board plugged in again): the chip restarts at resetPc with PORF set,
+    // so a bootloader starts the application at once.
+    void powerOnReset();
 
     // Runs the chip until the given simulated cycle (counted from start, across resets).
     void runUntil(std::uint64_t cycle);

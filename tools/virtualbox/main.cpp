@@ -30,7 +30,7 @@ void onSignal(int) {
 
 constexpr const char* kUsage =
     "Usage: tessaro-virtual-box [--firmware FILE.hex | --no-firmware] [--bootloader FILE.hex]\n"
-    "                           [--reset-on-open] [--trace]\n"
+    "                           [--reset-on-open] [--link PATH] [--trace]\n"
     "Runs the interface firmware on a simulated Arduino Uno (ATmega328P, 16 MHz) in real time\n"
     "and bridges its serial line to a pseudo-terminal. The first output line is the terminal's\n"
     "name as the port list shows it (pts/N). Then, one line per event:\n"
@@ -47,6 +47,10 @@ constexpr const char* kUsage =
     "  open                    release all eight inputs\n"
     "  reset                   external reset (a bootloader then stays, as after the reset key)\n"
     "  reset-on-open on|off    reset whenever a program opens the terminal, as a Uno does\n"
+    "  unplug                  drop the line: the terminal goes away (a program holding it sees\n"
+    "                          it hang up), as when the board's cable is pulled\n"
+    "  plug                    bring it back: a new terminal (printed as: port pts/N) and a\n"
+    "                          power-on reset of the chip, as when the cable is put back\n"
     "  state                   print the current out and pwm lines\n"
     "  wait MS                 reply once the chip has run MS more milliseconds (its own\n"
     "                          clock, which falls behind the wall's on a busy machine)\n"
@@ -56,7 +60,10 @@ constexpr const char* kUsage =
     "section starts at the bootloader's first address (0x7E00, 512 bytes: the Uno's optiboot;\n"
     "0x7800, 2 KB: the older ATmegaBOOT of Nano clones and older Unos), every reset starts\n"
     "there, and the lock bits keep it from being overwritten. It also turns reset-on-open on.\n"
-    "--trace logs the bytes on the serial line to standard error.\n";
+    "--trace logs the bytes on the serial line to standard error. --link PATH keeps a\n"
+    "symbolic link at PATH that points at the current terminal and is gone while unplugged;\n"
+    "under /dev (e.g. /dev/shm/box) its name is a stable port name (shm/box) across unplug\n"
+    "and plug.\n";
 
 void say(const std::string& line) {
     std::fputs(line.c_str(), stdout);
@@ -103,6 +110,7 @@ bool parseVolts(const std::string& text, double& volts) {
 struct State {
     Board board;
     PtyBridge bridge;
+    std::string linkPath; // the stable link to the terminal; empty: none
     bool resetOnOpen = false;
     bool quit = false;
     // A "wait" in progress: its reply and the cycle count that ends it. Later commands wait
@@ -110,6 +118,25 @@ struct State {
     std::string waitReply;
     std::uint64_t waitUntil = 0;
 };
+
+// Points the link at the current terminal: a new link renamed over the old one, so that a
+// program never finds the path half made.
+bool updateLink(const State& s, std::string& error) {
+    if (s.linkPath.empty()) return true;
+    const std::string temporary = s.linkPath + ".new";
+    ::unlink(temporary.c_str());
+    if (::symlink(("/dev/" + s.bridge.portName()).c_str(), temporary.c_str()) != 0 ||
+        ::rename(temporary.c_str(), s.linkPath.c_str()) != 0) {
+        error = "cannot make the link " + s.linkPath + ": " + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+void removeLink(const State& s) {
+    if (!s.linkPath.empty()) ::unlink(s.linkPath.c_str());
+}
 
 // Applies one command line; returns the reply line.
 std::string command(State& s, const std::string& line) {
@@ -154,6 +181,21 @@ std::string command(State& s, const std::string& line) {
     }
     if (verb == "reset") {
         s.board.externalReset();
+        return echo;
+    }
+    if (verb == "unplug") {
+        if (!s.bridge.isOpen()) return "error already unplugged: " + line;
+        // The link goes first: a program that looks for the port must not find a dead one.
+        removeLink(s);
+        s.bridge.close();
+        return echo;
+    }
+    if (verb == "plug") {
+        if (s.bridge.isOpen()) return "error already plugged in: " + line;
+        std::string error;
+        if (!s.bridge.open(error) || !updateLink(s, error)) return "error " + error;
+        s.board.powerOnReset();
+        say("port " + s.bridge.portName());
         return echo;
     }
     if (verb == "reset-on-open") {
@@ -244,6 +286,7 @@ int main(int argc, char** argv) {
     std::string bootloaderPath;
     bool resetOnOpen = false;
     bool trace = false;
+    std::string linkPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--firmware" && i + 1 < argc) {
@@ -259,6 +302,8 @@ int main(int argc, char** argv) {
             trace = true;
         } else if (arg == "--reset-on-open") {
             resetOnOpen = true;
+        } else if (arg == "--link" && i + 1 < argc) {
+            linkPath = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -300,8 +345,9 @@ int main(int argc, char** argv) {
 
     State s;
     s.resetOnOpen = resetOnOpen;
+    s.linkPath = linkPath;
     std::string error;
-    if (!s.board.start(flash, fuses, error) || !s.bridge.open(error)) {
+    if (!s.board.start(flash, fuses, error) || !s.bridge.open(error) || !updateLink(s, error)) {
         std::fprintf(stderr, "tessaro-virtual-box: %s\n", error.c_str());
         return 1;
     }
@@ -413,6 +459,7 @@ int main(int argc, char** argv) {
             ::ppoll(fds, present ? 2 : 1, &timeout, nullptr); // no client: the master hangs up
         }
     }
+    removeLink(s);
     if (trace)
         std::fprintf(stderr, "simulated %.3f s, behind the wall clock by %.3f s in all\n",
                      static_cast<double>(s.board.cycles()) / Board::kFrequency,

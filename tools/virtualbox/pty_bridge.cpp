@@ -11,15 +11,27 @@
 #include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace virtualbox {
 
 PtyBridge::~PtyBridge() {
+    close();
+}
+
+void PtyBridge::close() {
     if (m_watch >= 0) ::close(m_watch);
     if (m_master >= 0) ::close(m_master);
+    m_watch = -1;
+    m_master = -1;
+    // A client that held the terminal lost it: its close is the next change reported.
+    if (m_openCount > 0 || m_present) m_unplugged = true;
+    m_openCount = 0;
+    m_present = false;
 }
 
 bool PtyBridge::open(std::string& error) {
+    close();
     int slave = -1;
     char name[128] = {};
     termios tio{};
@@ -47,6 +59,8 @@ bool PtyBridge::open(std::string& error) {
 
 std::vector<bool> PtyBridge::takeOpensAndCloses() {
     std::vector<bool> changes;
+    if (std::exchange(m_unplugged, false)) changes.push_back(false);
+    if (m_master < 0) return changes;
     if (m_watch < 0) {
         const bool present = clientPresent();
         if (present != m_present) changes.push_back(present);
@@ -70,6 +84,7 @@ std::vector<bool> PtyBridge::takeOpensAndCloses() {
 }
 
 bool PtyBridge::clientPresent() const {
+    if (m_master < 0) return false;
     pollfd p{m_master, 0, 0};
     if (::poll(&p, 1, 0) < 0) return false;
     return !(p.revents & POLLHUP);

@@ -15,7 +15,11 @@ public:
     PtyBridge(const PtyBridge&) = delete;
     PtyBridge& operator=(const PtyBridge&) = delete;
 
+    // Opens a new terminal (also after close(): a new name, as a replugged adapter may get).
     bool open(std::string& error);
+    // Drops the terminal: a program that holds it sees it hang up, as on an unplugged cable.
+    void close();
+    bool isOpen() const { return m_master >= 0; }
     // The device name as the program's port list gives it: "pts/5".
     std::string portName() const { return m_name; }
     int masterFd() const { return m_master; }
@@ -36,9 +40,10 @@ public:
 
 private:
     int m_master = -1;
-    int m_watch = -1;       // inotify on the slave's device node
-    int m_openCount = 0;    // the client's descriptors as the watch counted them
-    bool m_present = false; // for the fallback without inotify
+    int m_watch = -1;         // inotify on the slave's device node
+    int m_openCount = 0;      // the client's descriptors as the watch counted them
+    bool m_present = false;   // for the fallback without inotify
+    bool m_unplugged = false; // close() took the terminal from a client
     std::string m_name;
 };
 
