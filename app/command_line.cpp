@@ -6,6 +6,7 @@
 #include "console_output.h"
 #include "firmware_upload.h"
 #include "headless_run.h"
+#include "i2c_diagnosis.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
 #include "port_diagnosis.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,7 +31,7 @@ using namespace interfacebox;
 namespace {
 const char* const kHelp =
     "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n"
-    "        tessaro --list-ports | --probe PORT | --upload-firmware PORT\n"
+    "        tessaro --list-ports | --list-i2c | --probe PORT | --upload-firmware PORT\n"
     "        tessaro --record yt|xy|bit [OPTIONEN]\n"
     "        tessaro --run DATEI.tqx [--port PORT] [--delay P]\n"
     "        tessaro --publish mqtt://RECHNER[:PORT]/KLASSE/STATION [--port PORT]\n"
@@ -47,6 +49,9 @@ const char* const kHelp =
     "Betriebsarten ohne Fenster:\n"
     "  --list-ports          gibt die seriellen Schnittstellen aus, eine je Zeile: Name,\n"
     "                        Tabulator, was angeschlossen ist (z. B. CH340, Arduino Uno)\n"
+    "  --list-i2c            prüft, welche der eingestellten I²C-Bausteine an ihrer Adresse\n"
+    "                        antworten (Bus und Adressen aus tessaro.ini); Rückgabe 0, wenn\n"
+    "                        einer antwortet\n"
     "  --probe PORT          verbindet wie \"Seriell verbinden\", gibt den Statustext und eine\n"
     "                        Zeile mit A, B (roh und in Volt) und dem Eingangsbyte aus\n"
     "  --upload-firmware PORT  richtet einen Arduino Uno an PORT als Interface ein\n"
@@ -136,15 +141,47 @@ bool probeOnce(const std::string& port) {
     return a >= 0 && b >= 0 && d >= 0;
 }
 
+// The I2C bus of a Raspberry Pi (or the one the settings name) that does not open, and why.
+void reportI2cBus() {
+    if (!I2cBusExpected()) return;
+    const std::string problem = I2cBusProblemText();
+    if (!problem.empty()) console::WriteLine(STDERR_FILENO, problem);
+}
+
 // The settings file, and why it was not read when something of its name is there.
+void reportSettingsFile() {
+    if (!SettingsFileProblem().empty()) console::WriteLine(STDERR_FILENO, SettingsFileProblem());
+}
+
+// Which configured chips answer at their addresses, for checking the wiring. Nothing is
+// written to them: no greeting on the display, no clearing at the end.
+int listI2c() {
+    ReadHardwareSettings();
+    reportSettingsFile();
+    I2COpenBus();
+    const std::string problem = I2cBusProblemText();
+    if (!problem.empty()) {
+        console::WriteLine(STDERR_FILENO, problem);
+        return 1;
+    }
+    const std::vector<I2cChipAnswer> answers = ProbeI2cChips();
+    I2CCloseBus();
+    console::Write(STDOUT_FILENO, I2cChipTable(i2cAddresses().busPath, answers));
+    const bool any = std::any_of(answers.begin(), answers.end(),
+                                 [](const I2cChipAnswer& a) { return a.answered; });
+    return any ? 0 : 1;
+}
+
+// The settings, the bus and the display's greeting, as the window starts them.
 void loadSettings() {
     LoadHardwareSettings();
-    if (!SettingsFileProblem().empty()) console::WriteLine(STDERR_FILENO, SettingsFileProblem());
+    reportSettingsFile();
 }
 
 int probe(const std::string& port) {
     loadSettings();
     const bool ok = probeOnce(port);
+    reportI2cBus();
     ShutdownHardware();
     return ok ? 0 : 1;
 }
@@ -206,6 +243,8 @@ std::optional<int> runMode(int argc, char** argv) {
         return 0;
     case Mode::ListPorts:
         return listPorts();
+    case Mode::ListI2c:
+        return listI2c();
     case Mode::Probe:
         return probe(call.port);
     case Mode::UploadFirmware:

@@ -100,6 +100,9 @@ CommandLineCall ParseCommandLine(int argc, char** argv) {
     if (name == "--list-ports")
         return argc > 2 ? badCall("--list-ports nimmt keine weiteren Angaben.", "")
                         : mode(Mode::ListPorts);
+    if (name == "--list-i2c")
+        return argc > 2 ? badCall("--list-i2c nimmt keine weiteren Angaben.", "")
+                        : mode(Mode::ListI2c);
     if (name == "--upload-firmware")
         return portCall(Mode::UploadFirmware, argc, argv,
                         "Aufruf: tessaro --upload-firmware PORT\n");

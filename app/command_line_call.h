@@ -13,6 +13,7 @@ struct CommandLineCall {
         Help,
         Version,
         ListPorts,
+        ListI2c,
         Probe,
         UploadFirmware,
         Record,

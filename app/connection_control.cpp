@@ -2,6 +2,7 @@
 // back to simulation, the blinker and the I2C presence labels. Part of OverviewPage, whose
 // other half is overview_page.cpp.
 #include "colors.h"
+#include "i2c_diagnosis.h"
 #include "interfacebox.h"
 #include "overview_page.h"
 #include "port_diagnosis.h"
@@ -184,6 +185,15 @@ void OverviewPage::Timer1Timer() {
     i2cDIN->setVisible(!IsConnected() && I2CRead(&byte, 1) >= 0);
     I2CSelectDevice(I2CAddressLcd());
     i2cLCD->setVisible(I2CRead(&byte, 1) >= 0);
+}
+
+void OverviewPage::ShowI2cBusProblem() {
+    // Only where I2C is expected: a PC without a bus never hears about it.
+    if (!I2cBusExpected()) return;
+    const std::string problem = I2cBusProblemText();
+    if (problem.empty()) return;
+    if (showStatus) showStatus(QStringLiteral(" ") + QString::fromStdString(problem));
+    std::fprintf(stderr, "%s\n", problem.c_str());
 }
 
 void OverviewPage::Button2Click() {

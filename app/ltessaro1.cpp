@@ -176,6 +176,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     fitStartWidth();
     LoadHardwareSettings();
     if (!SettingsFileProblem().empty()) std::fprintf(stderr, "%s\n", SettingsFileProblem().c_str());
+    overview->ShowI2cBusProblem();
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
     resumePublishing();

@@ -46,6 +46,9 @@ public:
     // A port named on the command line (a pseudo-terminal, too): kept in the port list
     // through every refresh and selected now.
     void AddPort(const QString& port);
+    // After the bus was opened at start: a Raspberry Pi's I2C bus that did not open (switched
+    // off, no permission, not an adapter) is named in the status bar with what helps.
+    void ShowI2cBusProblem();
 
     // Hooks the window sets: status bar text, and what the range switch changes elsewhere.
     std::function<void(const QString&)> showStatus;

@@ -10,51 +10,29 @@
 #include <vector>
 
 namespace {
-const char* const kWords[] = {"--record",
-                              "--run",
-                              "--probe",
-                              "--list-ports",
-                              "--upload-firmware",
-                              "--help",
-                              "-h",
-                              "--version",
-                              "--port",
-                              "--connect",
-                              "--duration",
-                              "--channel",
-                              "--continuous",
-                              "--rate",
-                              "--x",
-                              "--y",
-                              "--points",
-                              "--seconds",
-                              "--format",
-                              "--delay",
-                              "yt",
-                              "xy",
-                              "bit",
-                              "table",
-                              "csv",
-                              "vcd",
-                              "programm.tqx",
-                              "pts/5",
-                              "ttyUSB0",
-                              "0",
-                              "3",
-                              "7",
-                              "22",
-                              "23",
-                              "-1",
-                              "8190",
-                              "8191",
-                              "0,5",
-                              "1e9",
-                              "",
-                              "-",
-                              "--",
-                              "-platform",
-                              "--bunt",
-                              "../tmp/x"};
+const char* const kWords[] = {"--record",   "--run",
+                              "--probe",    "--list-ports",
+                              "--list-i2c", "--upload-firmware",
+                              "--help",     "-h",
+                              "--version",  "--port",
+                              "--connect",  "--duration",
+                              "--channel",  "--continuous",
+                              "--rate",     "--x",
+                              "--y",        "--points",
+                              "--seconds",  "--format",
+                              "--delay",    "yt",
+                              "xy",         "bit",
+                              "table",      "csv",
+                              "vcd",        "programm.tqx",
+                              "pts/5",      "ttyUSB0",
+                              "0",          "3",
+                              "7",          "22",
+                              "23",         "-1",
+                              "8190",       "8191",
+                              "0,5",        "1e9",
+                              "",           "-",
+                              "--",         "-platform",
+                              "--bunt",     "../tmp/x"};
 
 bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -116,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case Mode::Version:
     case Mode::ListPorts:
+    case Mode::ListI2c:
         FUZZ_CHECK(argc == 2);
         break;
     case Mode::Probe:

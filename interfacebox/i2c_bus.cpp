@@ -3,6 +3,7 @@
 #include "file_kind.h"
 #include "interfacebox.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
@@ -24,17 +25,29 @@ bool LinuxI2cBus::open(const std::string& devicePath) {
     // answers the adapter request counts as a bus; nothing is ever written before a target
     // was selected.
     struct stat seen {};
-    if (::stat(devicePath.c_str(), &seen) != 0 || !S_ISCHR(seen.st_mode)) return false;
-    if (const auto kind = CharDeviceClass(seen.st_rdev); kind && *kind != "i2c-dev") return false;
+    if (::stat(devicePath.c_str(), &seen) != 0) {
+        m_openError = errno;
+        return false;
+    }
+    const auto kind = S_ISCHR(seen.st_mode) ? CharDeviceClass(seen.st_rdev) : std::nullopt;
+    if (!S_ISCHR(seen.st_mode) || (kind && *kind != "i2c-dev")) {
+        m_openError = ENOTTY;
+        return false;
+    }
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        m_openError = errno == EISDIR ? ENOTTY : errno;
+        return false;
+    }
     struct stat st {};
     unsigned long functions = 0;
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != seen.st_rdev ||
         ::ioctl(fd, I2C_FUNCS, &functions) < 0 || !(functions & I2C_FUNC_I2C)) {
         ::close(fd);
+        m_openError = ENOTTY;
         return false;
     }
+    m_openError = 0;
     // i2c-dev transfers do not depend on the flag; a blocking descriptor is what it expects.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -43,7 +56,10 @@ bool LinuxI2cBus::open(const std::string& devicePath) {
 }
 
 void LinuxI2cBus::close() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_openError = ENOENT;
+    }
     m_fd = -1;
     m_selected = false;
 }

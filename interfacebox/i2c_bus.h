@@ -1,6 +1,7 @@
 // The I2C bus seam: the Linux i2c-dev bus in the program, a fake bus with chip models in tests.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ public:
     virtual bool select(std::uint8_t address) = 0;
     virtual bool write(const std::uint8_t* bytes, int count) = 0;
     virtual int read(std::uint8_t* buffer, int count) = 0;
+    // Why the last open failed (an errno value; ENOTTY for a path that is no I2C adapter), 0
+    // while open.
+    virtual int openError() const { return isOpen() ? 0 : ENOENT; }
 };
 
 // /dev/i2c-N through ioctl(I2C_SLAVE) and plain read/write. Opens only an I2C adapter (a
@@ -30,9 +34,11 @@ public:
     bool select(std::uint8_t address) override;
     bool write(const std::uint8_t* bytes, int count) override;
     int read(std::uint8_t* buffer, int count) override;
+    int openError() const override { return m_openError; }
 
 private:
     int m_fd = -1;
+    int m_openError = ENOENT;
     bool m_selected = false;
 };
 

@@ -45,6 +45,9 @@ void StopwatchReset();
 std::int32_t StopwatchElapsed();
 
 void LoadHardwareSettings();
+// Reads "tessaro.ini" into the module state only, without opening the bus or greeting on
+// the display (LoadHardwareSettings does both after it).
+void ReadHardwareSettings();
 void ShutdownHardware();
 // Why the last LoadHardwareSettings did not read "tessaro.ini" although something of that name
 // is there (a FIFO, a device, a folder, a file too large or unreadable), as one German line;
@@ -113,6 +116,7 @@ struct I2cAddresses {
     std::uint8_t lcd = 0x27;
     std::uint8_t bh1750 = 0x23;
     std::string busPath = "/dev/i2c-1";
+    bool busPathFromSettings = false; // the settings file named the bus
 };
 I2cAddresses& i2cAddresses();
 

@@ -103,14 +103,21 @@ void readSettings(const QString& path) {
     readByte(ini, "i2clcd", i2c.lcd);
     readByte(ini, "i2cBH1750", i2c.bh1750);
     const QVariant bus = ini.value(QStringLiteral("i2cBUS"));
-    if (bus.isValid()) i2c.busPath = bus.toString().toStdString();
+    if (bus.isValid()) {
+        i2c.busPath = bus.toString().toStdString();
+        i2c.busPathFromSettings = true;
+    }
 }
 } // namespace
 
-void LoadHardwareSettings() {
+void ReadHardwareSettings() {
     std::string& problem = lastProblem();
     problem.clear();
     if (usableSettingsFile(problem)) readSettings(QString::fromLatin1(kFileName));
+}
+
+void LoadHardwareSettings() {
+    ReadHardwareSettings();
     I2COpenBus();
     I2CSelectDevice(i2cAddresses().lcd);
     LcdInitialize(); // ends with the clear the greeting starts with

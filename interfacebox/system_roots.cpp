@@ -27,6 +27,8 @@ void SetSystemRoots(const SystemRoots& r) {
     roots().sysBusUsb = directory(r.sysBusUsb, real.sysBusUsb.c_str());
     roots().dev = directory(r.dev, real.dev.c_str());
     roots().proc = directory(r.proc, real.proc.c_str());
+    roots().sysClassI2cAdapter = directory(r.sysClassI2cAdapter, real.sysClassI2cAdapter.c_str());
+    roots().etc = directory(r.etc, real.etc.c_str());
 }
 
 void SetPortDiscoveryRoots(const std::string& sysClassTty, const std::string& dev) {

@@ -1,5 +1,6 @@
-// Where the device layer reads the kernel's view of the machine: the tty and USB device trees
-// of sysfs, the device nodes and the process table. Tests point them at fake trees.
+// Where the device layer reads the kernel's view of the machine: the tty, USB and I2C adapter
+// trees of sysfs, the device nodes, the process table (with the device tree that names a
+// Raspberry Pi) and the group file. Tests point them at fake trees.
 #pragma once
 
 #include <string>
@@ -11,6 +12,8 @@ struct SystemRoots {
     std::string sysBusUsb = "/sys/bus/usb/devices/";
     std::string dev = "/dev/";
     std::string proc = "/proc/";
+    std::string sysClassI2cAdapter = "/sys/class/i2c-adapter/";
+    std::string etc = "/etc/";
 };
 
 const SystemRoots& systemRoots();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tessaro needs (only those missing), then configures and
 # builds into the given build directory. Usage: scripts/setup.sh [BUILD_DIR] [cmake args...]
+# (or --packages-only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,7 @@ packages=(
   mosquitto libmosquitto-dev mosquitto-clients openssl
   qt6-translations-l10n
   librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base dpkg-dev
+  weston qt6-wayland
 )
 # The fuzz build (-DTESSARO_FUZZ=ON, scripts/fuzz.sh) needs clang, its libFuzzer and
 # sanitizer runtimes, and llvm-symbolizer for readable stack traces.
@@ -23,20 +25,9 @@ for arg in "$@"; do
   if [ "$arg" = "-DTESSARO_FUZZ=ON" ]; then packages+=(clang libclang-rt-14-dev llvm); fi
 done
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-
-if ((${#missing[@]})); then
-  echo "Installing missing packages: ${missing[*]}"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install_packages.sh "${packages[@]}"
+# The cross build (scripts/cross.sh) needs the host's tools only.
+if [ "${1:-}" = --packages-only ]; then exit 0; fi
 
 build_dir=${1:-build}
 shift || true

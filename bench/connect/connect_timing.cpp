@@ -3,7 +3,9 @@
 // as sold (optiboot first, then the firmware, reset on every open). Median of 5 each, next to
 // the connect as it was before (its first probe waited the whole reply time-out of 505 ms,
 // then every 200 ms, each after discarding the input queue) and next to the floor that the
-// board's own timing allows.
+// board's own timing allows. On a busy machine the simulated chip falls behind the wall
+// clock, which stretches every figure; each connect is therefore also timed on the chip's own
+// clock, the one the board's floor is reckoned in.
 #include "connect_attempt.h"
 #include "interfacebox.h"
 #include "serial_state.h"
@@ -20,8 +22,18 @@ using namespace interfacebox;
 
 struct Figures {
     std::vector<double> ms;
+    std::vector<double> chipMs; // the same connects on the simulated chip's clock
     int identified = 0;
 };
+
+// The simulated chip's own time in milliseconds, or -1 when the box does not say.
+double chipClockMs(VirtualBox& box) {
+    if (!box.command(QStringLiteral("clock"))) return -1;
+    const QStringList lines = box.history();
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        if (it->startsWith(QStringLiteral("clock "))) return it->mid(6).toDouble();
+    return -1;
+}
 
 double elapsedMs(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
@@ -50,9 +62,11 @@ Figures measure(VirtualBox& box, int runs, bool now) {
     Figures f;
     for (int i = 0; i < runs; ++i) {
         box.discardLines();
+        const double chip0 = chipClockMs(box);
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = now ? ConnectBox(port, serialSettings()).answered : previousConnect(port);
         f.ms.push_back(elapsedMs(t0));
+        f.chipMs.push_back(chipClockMs(box) - chip0);
         f.identified += ok;
         CloseSerialPort();
         // A board resets when its port is opened after it was closed: let the box see the
@@ -60,16 +74,19 @@ Figures measure(VirtualBox& box, int runs, bool now) {
         box.waitForLine(QRegularExpression(QStringLiteral("^terminal closed$")), 5000);
     }
     std::sort(f.ms.begin(), f.ms.end());
+    std::sort(f.chipMs.begin(), f.chipMs.end());
     return f;
 }
 
-double median(const Figures& f) {
-    return f.ms[f.ms.size() / 2];
+double median(const std::vector<double>& ms) {
+    return ms[ms.size() / 2];
 }
 
 void print(const char* label, const Figures& f) {
-    std::printf("  %-8s median %7.1f ms  (min %7.1f, max %7.1f)  identified %d of %zu\n", label,
-                median(f), f.ms.front(), f.ms.back(), f.identified, f.ms.size());
+    std::printf("  %-8s median %7.1f ms  (min %7.1f, max %7.1f)  identified %d of %zu;"
+                "  chip's clock: median %7.1f ms\n",
+                label, median(f.ms), f.ms.front(), f.ms.back(), f.identified, f.ms.size(),
+                median(f.chipMs));
 }
 
 // The board's own timing (ATmega328P at 16 MHz, 9600 baud, the interface firmware).
@@ -115,6 +132,7 @@ int main(int argc, char** argv) {
                 runs);
     bool allIdentified = true;
     bool goalsMet = true;
+    bool goalsMetOnChip = true;
     for (const auto& b : boxes) {
         VirtualBox box(b.arguments);
         QString error;
@@ -127,12 +145,16 @@ int main(int argc, char** argv) {
         const Figures before = measure(box, runs, false);
         print("connect", now);
         print("before", before);
-        const double goal = b.goalMs > 0 ? b.goalMs : median(before);
+        const bool noSlower = b.goalMs <= 0;
         std::printf("  floor    %7.1f ms (the board's own timing)   goal: under %.0f ms\n",
-                    b.floorMs, goal);
+                    b.floorMs, noSlower ? median(before.ms) : b.goalMs);
         allIdentified = allIdentified && now.identified == runs;
-        goalsMet = goalsMet && median(now) < goal + (b.goalMs > 0 ? 0 : 2);
+        // "No slower than before" allows 2 ms of the line's jitter.
+        goalsMet = goalsMet && median(now.ms) < (noSlower ? median(before.ms) + 2 : b.goalMs);
+        goalsMetOnChip = goalsMetOnChip &&
+                         median(now.chipMs) < (noSlower ? median(before.chipMs) + 2 : b.goalMs);
     }
-    std::printf("goals %s\n", goalsMet ? "met" : "missed");
+    std::printf("goals %s on the wall clock, %s on the chip's clock\n", goalsMet ? "met" : "missed",
+                goalsMetOnChip ? "met" : "missed");
     return allIdentified && goalsMet ? 0 : 1;
 }

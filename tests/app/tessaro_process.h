@@ -13,9 +13,10 @@
 // One run of tessaro with its output streams gathered as they come.
 class Tessaro {
 public:
-    explicit Tessaro(const QStringList& args) {
+    explicit Tessaro(const QStringList& args, const QString& workingDirectory = {}) {
         m_process.setProgram(QStringLiteral(TESSARO_EXECUTABLE));
         m_process.setArguments(args);
+        m_process.setWorkingDirectory(workingDirectory);
         m_process.start();
     }
     ~Tessaro() {

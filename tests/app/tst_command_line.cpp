@@ -17,6 +17,8 @@ private slots:
     void usage_data();
     void usage();
     void helpNamesEveryModeAndOption();
+    void i2cBusThatIsNoBus_data();
+    void i2cBusThatIsNoBus();
     void windowConnectToAMissingPortSaysWhy();
     void hostileInputs_data();
     void hostileInputs();
@@ -58,6 +60,8 @@ void TstCommandLine::usage_data() {
                                             << "--connect braucht --port PORT\n" + help + hint;
     QTest::newRow("list ports with more") << QStringList{"--list-ports", "x"} << 2 << QString()
                                           << "--list-ports nimmt keine weiteren Angaben.\n" + hint;
+    QTest::newRow("list i2c with more") << QStringList{"--list-i2c", "x"} << 2 << QString()
+                                        << "--list-i2c nimmt keine weiteren Angaben.\n" + hint;
     QTest::newRow("probe without a port") << QStringList{"--probe"} << 2 << QString()
                                           << "PORT fehlt.\nAufruf: tessaro --probe PORT\n" + hint;
     QTest::newRow("probe with two ports")
@@ -134,14 +138,13 @@ void TstCommandLine::helpNamesEveryModeAndOption() {
     Tessaro tessaro({QStringLiteral("--help")});
     QCOMPARE(tessaro.finish(), 0);
     const QStringList lines = tessaro.out().split('\n');
-    for (const char* option : {"--list-ports",    "--probe PORT", "--upload-firmware PORT",
-                               "--record yt",     "--record xy",  "--record bit",
-                               "--run DATEI.tqx", "--help",       "--version",
-                               "--port PORT",     "--connect",    "--duration I",
-                               "--channel C",     "--continuous", "--rate R",
-                               "--x Q, --y Q",    "--points N",   "--seconds S",
-                               "--format F",      "--stream",     "--delay P",
-                               "DATEI.tqx"}) {
+    for (const char* option :
+         {"--list-ports", "--list-i2c",  "--probe PORT", "--upload-firmware PORT",
+          "--record yt",  "--record xy", "--record bit", "--run DATEI.tqx",
+          "--help",       "--version",   "--port PORT",  "--connect",
+          "--duration I", "--channel C", "--continuous", "--rate R",
+          "--x Q, --y Q", "--points N",  "--seconds S",  "--format F",
+          "--stream",     "--delay P",   "DATEI.tqx"}) {
         // Each has a line of its own that starts with it and says what it means.
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
             return l.startsWith(QStringLiteral("  ") + QLatin1String(option) + QLatin1Char(' '));
@@ -151,6 +154,42 @@ void TstCommandLine::helpNamesEveryModeAndOption() {
     }
     for (const QString& line : lines)
         QVERIFY2(line.size() <= 100, qPrintable(line));
+}
+
+void TstCommandLine::i2cBusThatIsNoBus_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("list i2c") << QStringList{"--list-i2c"} << 1 << QString();
+    QTest::newRow("probe") << QStringList{"--probe", kMissingPort} << 1
+                           << QStringLiteral(" Keine Verbindung.\n");
+}
+
+// A settings file names a plain file as the bus: both modes say so, with what helps, and the
+// file stays as it was.
+void TstCommandLine::i2cBusThatIsNoBus() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, out);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notABus = dir.filePath(QStringLiteral("i2c-7"));
+    for (const auto& [name, content] : {std::pair{notABus, QByteArray("Notizen")},
+                                        std::pair{dir.filePath(QStringLiteral("tessaro.ini")),
+                                                  "[Hard]\ni2cBUS=" + notABus.toUtf8()}}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    Tessaro tessaro(args, dir.path());
+    QCOMPARE(tessaro.finish(), code);
+    QCOMPARE(tessaro.out(), out);
+    QVERIFY2(tessaro.err().endsWith(notABus + " ist kein I²C-Bus. Es gibt keinen I²C-Bus (ist der "
+                                              "I²C-Adapter angesteckt?).\n"),
+             qPrintable(tessaro.err()));
+    QFile file(notABus);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("Notizen"));
 }
 
 void TstCommandLine::windowConnectToAMissingPortSaysWhy() {

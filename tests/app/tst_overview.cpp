@@ -1,6 +1,7 @@
 // The main window and the overview page offscreen: toggles, slider, range switch, poll,
 // page-change rules.
 #include "fake_i2c_bus.h"
+#include "fake_system_tree.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
 
@@ -43,7 +44,10 @@ class TstOverview : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup();
     void startsOnOverviewWithDesignText();
+    void i2cBusOfAPiAtStart_data();
+    void i2cBusOfAPiAtStart();
     void togglesWriteOutputs();
     void pressedToggleReadsClearly();
     void extendedKeyShowsTheColumnFirstTime();
@@ -67,6 +71,40 @@ void TstOverview::init() {
     form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TstOverview::cleanup() {
+    form.reset();
+    SetI2cBus(nullptr);
+    i2cAddresses() = {};
+}
+
+void TstOverview::i2cBusOfAPiAtStart_data() {
+    QTest::addColumn<bool>("busThere");
+    QTest::addColumn<QString>("status"); // %1: the bus path
+    QTest::newRow("I2C switched off")
+        << false
+        << QStringLiteral(" Den I²C-Bus %1 gibt es nicht: I²C ist ausgeschaltet. Abhilfe: sudo "
+                          "raspi-config nonint do_i2c 0, danach neu starten.");
+    QTest::newRow("bus there")
+        << true
+        << QStringLiteral(" Version für simuliertes Quintor: Arduino, Pi Pico RP2040, DigiSpark");
+}
+
+void TstOverview::i2cBusOfAPiAtStart() {
+    QFETCH(bool, busThere);
+    QFETCH(QString, status);
+    form.reset();
+    FakeSystemTree machine;
+    QVERIFY(QDir().mkpath(machine.path("proc/device-tree")));
+    FakeSystemTree::write(machine.path("proc/device-tree/model"),
+                          QStringLiteral("Raspberry Pi 3 Model B Rev 1.2") + QChar(0));
+    const QString bus = machine.path("dev/i2c-1");
+    i2cAddresses().busPath = bus.toStdString();
+    if (busThere) SetI2cBus(std::make_unique<fakes::FakeI2cBus>(bus.toStdString()));
+
+    form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
+    QCOMPARE(form->statusText(), QString(status).replace("%1", bus));
 }
 
 void TstOverview::startsOnOverviewWithDesignText() {

@@ -3,6 +3,7 @@
 // or starts in the Uno's bootloader; the set-up button against the real bootloader, and
 // against a scripted one for its failures (one that answers at no speed at all).
 #include "interfacebox.h"
+#include "loop_stall.h"
 #include "ltessaro1.h"
 #include "select_port.h"
 #include "stk500_peer.h"
@@ -24,6 +25,7 @@ private slots:
     void setUpButtonUploadsAndConnects();
     void setUpButtonCancelledDoesNothing();
     void setUpWithCtrlStaysOnTheStartPage();
+    void setUpThenNoAnswerKeepsTheWindowGoing();
     void setUpWithoutBootloaderFails();
     void setUpWithNoBootloaderAnswerExplains();
 
@@ -169,6 +171,29 @@ void TstWindowBox::setUpWithCtrlStaysOnTheStartPage() {
     QCOMPARE(form->statusText(),
              QStringLiteral("Übertragung beendet. Arduino als Interface bereit."));
     QVERIFY(!IsConnected());
+}
+
+void TstWindowBox::setUpThenNoAnswerKeepsTheWindowGoing() {
+    // The upload succeeds, but what runs afterwards never answers a probe: the one connect
+    // after the upload waits for it from the event loop, not in a blocking loop.
+    Stk500Peer peer;
+    QVERIFY(peer.start());
+    const QString port = QString::fromStdString(peer.portName());
+    selectPort(form->overview, port);
+    form->PageControl1->setCurrentIndex(0);
+    QVERIFY(form->Button3Click());
+    OverviewPage* p = form->overview;
+    QVERIFY(p->link->connecting());
+    QCOMPARE(form->PageControl1->currentIndex(), 1);
+    LoopStall stall;
+    QTRY_VERIFY_WITH_TIMEOUT(!p->link->connecting(), 10000);
+    stall.stop();
+    QVERIFY2(stall.longest() < 50, qPrintable(QString::number(stall.longest())));
+    QCOMPARE(form->statusText(), QStringLiteral(" Hardware an ") + port +
+                                     QStringLiteral(" nicht erkannt, nur Simulationswerte."));
+    QVERIFY(!IsConnected());
+    QCOMPARE(SerialHandle(), 0);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 void TstWindowBox::setUpWithoutBootloaderFails() {

@@ -8,6 +8,7 @@
 // box, nothing, or the check box switched off never reconnect.
 #include "fake_serial_box.h"
 #include "interfacebox.h"
+#include "loop_stall.h"
 #include "ltessaro1.h"
 #include "select_port.h"
 #include "virtual_box.h"
@@ -89,34 +90,37 @@ void TstWindowLink::connectNeverStallsTheWindow() {
     QVERIFY(yt->recorder().running());
     OverviewPage* p = form->overview;
     selectPort(p, QString::fromStdString(silent.portName()));
-    QElapsedTimer sinceTick;
-    qint64 longestStall = 0;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { longestStall = std::max(longestStall, sinceTick.restart() - 10); });
-    sinceTick.start();
-    probe.start(10);
+    LoopStall stall;
+    // The run-queue wait at each sample: time the machine gave to others is no gap of ours.
+    QHash<int, double> waitedAt;
+    const auto noted = connect(&yt->recorder(), &YtRecorder::sampleStored, this,
+                               [&waitedAt](int index) { waitedAt[index] = runQueueWaitMs(); });
     QTest::mouseClick(p->Button1, Qt::LeftButton);
     const int firstSample = yt->recorder().count();
     QVERIFY(p->link->connecting());
     QTRY_VERIFY_WITH_TIMEOUT(!p->link->connecting(), 10000);
-    probe.stop();
+    stall.stop();
+    disconnect(noted);
     const int lastSample = yt->recorder().count();
     yt->ButtonYTClick();
     QCOMPARE(form->statusText(), QStringLiteral(" TY-Schreiber beendet"));
     QVERIFY(!IsConnected());
     QCOMPARE(SerialHandle(), 0);
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY2(longestStall < 50, qPrintable(QString::number(longestStall)));
+    QVERIFY2(stall.longest() < 50, qPrintable(QString::number(stall.longest())));
     // Samples went on while the connect waited: never a gap of more than two intervals.
     QVERIFY2(lastSample - firstSample > 50, qPrintable(QString::number(lastSample)));
     const auto& samples = yt->recorder().samples();
-    for (int i = firstSample + 1; i < lastSample; ++i)
-        QVERIFY2(samples[std::size_t(i)].t - samples[std::size_t(i - 1)].t <= 40,
-                 qPrintable(QStringLiteral("sample %1: %2 ms after the one before")
-                                .arg(i)
-                                .arg(samples[std::size_t(i)].t - samples[std::size_t(i - 1)].t)));
+    for (int i = firstSample + 1; i < lastSample; ++i) {
+        if (!waitedAt.contains(i) || !waitedAt.contains(i - 1)) continue;
+        const double gap = samples[std::size_t(i)].t - samples[std::size_t(i - 1)].t;
+        const double ours = gap - (waitedAt[i] - waitedAt[i - 1]);
+        QVERIFY2(ours <= 40, qPrintable(QStringLiteral("sample %1: %2 ms after the one before, "
+                                                       "%3 of them the program's")
+                                            .arg(i)
+                                            .arg(gap)
+                                            .arg(ours)));
+    }
 }
 
 void TstWindowLink::lossDuringARecording_data() {

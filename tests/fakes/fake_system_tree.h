@@ -1,7 +1,7 @@
-// A fake machine for port discovery and the port diagnoses: sysfs's tty and USB trees, /dev
-// and /proc in a temporary directory, laid out as the kernel lays them out (class entries are
-// links into sys/devices, "device" and "driver" are links). The device layer reads it while
-// the object lives.
+// A fake machine for port discovery and the port and I2C diagnoses: sysfs's tty, USB and I2C
+// adapter trees, /dev, /proc and /etc in a temporary directory, laid out as the kernel lays
+// them out (class entries are links into sys/devices, "device" and "driver" are links). The
+// device layer reads it while the object lives.
 #pragma once
 
 #include "system_roots.h"
@@ -14,11 +14,13 @@
 class FakeSystemTree {
 public:
     FakeSystemTree() {
-        for (const char* dir : {"sys/class/tty", "sys/bus/usb/devices", "dev", "proc"})
+        for (const char* dir : {"sys/class/tty", "sys/bus/usb/devices", "dev", "proc",
+                                "sys/class/i2c-adapter", "etc"})
             QDir().mkpath(path(dir));
-        interfacebox::SetSystemRoots({path("sys/class/tty").toStdString(),
-                                      path("sys/bus/usb/devices").toStdString(),
-                                      path("dev").toStdString(), path("proc").toStdString()});
+        interfacebox::SetSystemRoots(
+            {path("sys/class/tty").toStdString(), path("sys/bus/usb/devices").toStdString(),
+             path("dev").toStdString(), path("proc").toStdString(),
+             path("sys/class/i2c-adapter").toStdString(), path("etc").toStdString()});
     }
     ~FakeSystemTree() { interfacebox::SetSystemRoots({}); }
     FakeSystemTree(const FakeSystemTree&) = delete;

@@ -33,6 +33,8 @@ expected=(
     "usr/share/icons/hicolor/scalable/apps/$id.svg"
     usr/share/man/man1/tessaro.1.gz
     usr/share/man/man1/tessaro-virtual-box.1.gz
+    usr/share/doc/tessaro/copyright
+    usr/share/doc/tessaro/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")

@@ -54,6 +54,9 @@ constexpr const char* kUsage =
     "  state                   print the current out and pwm lines\n"
     "  wait MS                 reply once the chip has run MS more milliseconds (its own\n"
     "                          clock, which falls behind the wall's on a busy machine)\n"
+    "  clock                   print how long the chip has run, in ms of its own time:\n"
+    "                          clock MS (next to the wall clock it shows how far a busy\n"
+    "                          machine has put it behind)\n"
     "  pins                    print the levels of the Uno pins in use: pins D10=.. A5=.. D2=..\n"
     "  quit                    end (as does end of input or SIGTERM)\n"
     "--bootloader loads a bootloader HEX and sets the fuses as the board ships: the boot\n"
@@ -222,6 +225,10 @@ std::string command(State& s, const std::string& line) {
         s.waitUntil = s.board.cycles() + std::uint64_t{ms} * (Board::kFrequency / 1000);
         s.waitReply = echo;
         return {}; // the reply comes when the chip has got there
+    }
+    if (verb == "clock") {
+        say("clock " + std::to_string(s.board.cycles() / (Board::kFrequency / 1000)));
+        return echo;
     }
     if (verb == "quit") {
         s.quit = true;
