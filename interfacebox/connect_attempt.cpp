@@ -60,15 +60,35 @@ ConnectAttempt::~ConnectAttempt() {
 }
 
 int ConnectAttempt::step() {
-    // One handler for each phase but Done, in the order of Phase.
-    using Handler = int (ConnectAttempt::*)();
-    static constexpr Handler kHandlers[] = {&ConnectAttempt::open,     &ConnectAttempt::probing,
-                                            &ConnectAttempt::quickId,  &ConnectAttempt::settle,
-                                            &ConnectAttempt::inputs,   &ConnectAttempt::firstId,
-                                            &ConnectAttempt::secondId, &ConnectAttempt::quiet};
     while (m_phase != Phase::Done) {
-        const int wait = (this->*kHandlers[static_cast<int>(m_phase)])();
+        const int wait = runPhase();
         if (wait != kAgain) return m_phase == Phase::Done ? -1 : wait;
+    }
+    return -1;
+}
+
+int ConnectAttempt::runPhase() {
+    // A switch rather than a table of member pointers: GCC's bounds sanitizer misreads the
+    // index into such a table and stops the sanitizer build.
+    switch (m_phase) {
+    case Phase::Open:
+        return open();
+    case Phase::Probing:
+        return probing();
+    case Phase::QuickId:
+        return quickId();
+    case Phase::Settle:
+        return settle();
+    case Phase::Inputs:
+        return inputs();
+    case Phase::FirstId:
+        return firstId();
+    case Phase::SecondId:
+        return secondId();
+    case Phase::Quiet:
+        return quiet();
+    case Phase::Done:
+        break;
     }
     return -1;
 }

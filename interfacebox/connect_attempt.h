@@ -41,6 +41,8 @@ private:
     enum class Failure { NotRecognised, LineLost };
     static constexpr int kAgain = -2; // a phase handler moved on: run the next one now
 
+    // Runs the handler of the current phase.
+    int runPhase();
     int open();
     int probing();
     int quickId();

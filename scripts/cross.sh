@@ -58,6 +58,7 @@ packages=(
   "crossbuild-essential-$arch"
   "qt6-base-dev:$arch" "qt6-svg-dev:$arch" "libgl-dev:$arch" "qt6-qpa-plugins:$arch"
   "libsimavr-dev:$arch" "libelf-dev:$arch" "qt6-wayland:$arch"
+  "libmosquitto-dev:$arch" "pkgconf:$arch" # pkgconf brings the triplet's pkg-config
 )
 scripts/install_packages.sh "${packages[@]}"
 

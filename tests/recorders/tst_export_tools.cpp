@@ -221,9 +221,11 @@ void TstExportTools::continuousSeriesIsOneFile() {
         QVERIFY(run == lastRun || run == lastRun + 1);
         if (run != lastRun) lastT = -1;
         lastRun = run;
-        // Within a run the seconds rise; each run starts again at 0.
+        // Each run starts again at 0; within a run the seconds never fall (a tick the timer
+        // delivers late, behind a slow disk, can meet the next one in the same millisecond).
         const double t = row[1].toDouble();
-        QVERIFY(t > lastT);
+        if (lastT < 0) QCOMPARE(row[1], QStringLiteral("0.000"));
+        QVERIFY2(t >= lastT, qPrintable(row.join(',') + QStringLiteral(" after %1").arg(lastT)));
         lastT = t;
         QVERIFY(QDateTime::fromString(row[2], Qt::ISODateWithMs).isValid());
         ++perRun[run];
