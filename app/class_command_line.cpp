@@ -2,6 +2,7 @@
 // status texts; a broker that cannot be reached leaves the measuring alone.
 #include "class_command_line.h"
 #include "bit_recorder.h"
+#include "calibrated_quantities.h"
 #include "class_view.h"
 #include "command_line.h"
 #include "command_line_call.h"
@@ -163,6 +164,15 @@ std::optional<int> RunPublishingCommandLine(int argc, char** argv) {
     const int restArgc = int(rest.size()) - 1;
     int code = 0;
     if (mode == "--record") {
+        // A set-up file's calibrations go out with the live readings, as from the window.
+        QStringList recordArgs;
+        for (std::size_t i = 1; i + 1 < rest.size(); ++i)
+            recordArgs << QString::fromLocal8Bit(rest[i]);
+        QString ignored; // the recording reports a bad call itself
+        if (const auto options = ParseRecordOptions(recordArgs, ignored))
+            readings.calibrated = [cals = options->calibrations](int a, int b) {
+                return CalibratedQuantities(cals, a, b, 51.0);
+            };
         code = RecordFromCommandLine(restArgc, rest.data(), [&](RecordSession& session) {
             session.recorderStarted = [&](QObject* recorder) {
                 const auto cpv = [] { return 51.0; };

@@ -1,5 +1,6 @@
 // TForm1's part in the class network: the "K&lasse" menu, this window as a station of the
 // class (its live readings and its recordings' samples), and opening the teacher's view.
+#include "calibrated_quantities.h"
 #include "class_view.h"
 #include "credentials.h"
 #include "ltessaro1.h"
@@ -31,6 +32,9 @@ void TForm1::buildClassMenu() {
     station = new StationPublisher(this);
     stationReadings.boxLost = [this] { NoHardClick(); };
     station->readLive = [this] { return stationReadings.read(CountsPerVolt()); };
+    stationReadings.calibrated = [this](int a, int b) {
+        return CalibratedQuantities(calibration.calibrations(), a, b, CountsPerVolt());
+    };
     connect(station, &StationPublisher::statusChanged, this,
             [this](const QString& text) { showStatus(text); });
     overview->readingsTaken = [this](int a, int b, int d) {

@@ -30,7 +30,7 @@ using namespace interfacebox;
 
 namespace {
 const char* const kHelp =
-    "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n"
+    "Aufruf: tessaro [DATEI.tqx | DATEI.tqm] [--setup DATEI.tqm] [--port PORT [--connect]]\n"
     "        tessaro --list-ports | --list-i2c | --probe PORT | --upload-firmware PORT\n"
     "        tessaro --record yt|xy|bit [OPTIONEN]\n"
     "        tessaro --run DATEI.tqx [--port PORT] [--delay P]\n"
@@ -40,6 +40,9 @@ const char* const kHelp =
     "\n"
     "Ohne Betriebsart öffnet Tessaro das Fenster:\n"
     "  DATEI.tqx             lädt diese Programmdatei beim Start\n"
+    "  DATEI.tqm             übernimmt diesen Messaufbau beim Start: Kalibrierung,\n"
+    "                        Schreiber, Auslöser, Programm und Anleitung\n"
+    "  --setup DATEI.tqm     ebenso, auch neben einer Programmdatei\n"
     "  --port PORT           nimmt PORT in die Liste der Schnittstellen auf (auch ein\n"
     "                        Pseudo-Terminal wie pts/5) und wählt ihn aus\n"
     "  --connect             verbindet beim Start mit PORT wie \"Seriell verbinden\"\n"
@@ -85,6 +88,15 @@ const char* const kHelp =
     "  --stream              gibt jede Zeile sofort aus, sobald sie gemessen ist, statt am\n"
     "                        Ende des Laufs\n"
     "  --port PORT           misst an der Box an PORT statt mit simulierten Eingängen\n"
+    "  --trigger Q:F[:P]     yt, bit: wartet auf einen Auslöser, t = 0 ist der Messwert, der\n"
+    "                        ihn erfüllt; Quelle Q: A, B oder E1-E8; Flanke F: steigt, fällt\n"
+    "                        oder beide; Pegel P in Volt nur bei A und B, Dezimalkomma oder\n"
+    "                        -punkt (z. B. A:steigt:2,5 oder E1:fällt)\n"
+    "  --pretrigger P        yt, bit: Anteil des Laufs vor dem Auslöser in Prozent, 0-90\n"
+    "                        (sonst 10); diese Messwerte haben negative Zeiten\n"
+    "  --setup DATEI.tqm     übernimmt Kalibrierung (CSV-Spalten wie A_°C), Einstellungen\n"
+    "                        und Auslöser des Schreibers aus einem Messaufbau; Optionen\n"
+    "                        daneben haben Vorrang\n"
     "\n"
     "Optionen von --run:\n"
     "  --port PORT           verbindet vor dem Start mit der Box an PORT\n"
@@ -291,6 +303,8 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
         const QString& arg = arguments[i];
         if (arg == QLatin1String("--port") && i + 1 < arguments.size())
             options.port = arguments[++i];
+        else if (arg == QLatin1String("--setup") && i + 1 < arguments.size())
+            options.setup = arguments[++i];
         else if (arg == QLatin1String("--connect"))
             options.connect = true;
         else if (arg == QLatin1String("--klasse") && i + 1 < arguments.size())
@@ -302,6 +316,7 @@ WindowOptions ParseWindowOptions(const QStringList& arguments) {
 }
 
 void ApplyWindowOptions(TForm1& window, const WindowOptions& options) {
+    if (!options.setup.isEmpty()) window.OpenSetupFile(options.setup);
     if (options.port.isEmpty()) return;
     window.overview->AddPort(options.port);
     if (options.connect)

@@ -28,6 +28,7 @@ struct WindowOptions {
     QStringList arguments; // the program name and the program file for the window
     QString port;          // --port: added to the port list and selected
     bool connect = false;  // --connect: connected at start as "Seriell verbinden" does
+    QString setup;         // --setup: a set-up file applied at start
     QString klasse;        // --klasse URL: the teacher's view instead of the window
 };
 

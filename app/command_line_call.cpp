@@ -25,16 +25,17 @@ CommandLineCall mode(CommandLineCall::Mode m) {
 // about a mistyped option, not about a missing display. Single-dash arguments belong to the
 // toolkit (-platform, -style, ...).
 CommandLineCall windowCall(int argc, char** argv) {
-    const char* const usage = "Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n";
+    const char* const usage =
+        "Aufruf: tessaro [DATEI.tqx | DATEI.tqm] [--setup DATEI.tqm] [--port PORT [--connect]]\n";
     bool port = false;
     bool connect = false;
     CommandLineCall call = mode(CommandLineCall::Mode::Window);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--port") {
+        if (arg == "--port" || arg == "--setup") {
             if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-')
-                return badCall("Wert fehlt: --port", usage);
-            port = true;
+                return badCall("Wert fehlt: " + arg, usage);
+            port |= arg == "--port";
             ++i;
         } else if (arg == "--connect") {
             connect = true;

@@ -53,12 +53,30 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     MenuItem2 = menuBar()->addMenu(QStringLiteral("Programm-&Menü"));
     MenuItem2->menuAction()->setVisible(false);
 
+    // The pages, and above them the instruction of a set-up file while there is one.
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    instructionLabel = new QLabel;
+    instructionLabel->setWordWrap(true);
+    instructionLabel->setTextFormat(Qt::RichText);
+    instructionLabel->setMargin(6);
+    instructionLabel->setAutoFillBackground(true);
+    QPalette note = instructionLabel->palette();
+    note.setColor(QPalette::Window, QColor(255, 248, 200));
+    note.setColor(QPalette::WindowText, QColor(40, 40, 40));
+    instructionLabel->setPalette(note);
+    instructionLabel->setToolTip(QStringLiteral("Anleitung aus dem Messaufbau"));
+    instructionLabel->hide();
+    centralLayout->addWidget(instructionLabel);
     PageControl1 = new QTabWidget(this);
     // Tighter tabs fit all six into the start width; should a wide font still not fit, they
     // scroll rather than widen the window.
     UseCompactTabs(PageControl1->tabBar());
     PageControl1->setUsesScrollButtons(true);
-    setCentralWidget(PageControl1);
+    centralLayout->addWidget(PageControl1, 1);
+    setCentralWidget(central);
     TabSheet1 = page(PageControl1, QStringLiteral("&Tessaro"));
     overview = new OverviewPage;
     PageControl1->addTab(overview, QStringLiteral("&Ein-/Ausgänge"));
@@ -103,6 +121,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     };
     askRecovery = [this](const QString& text) { return recoveryBox(this, text); };
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    buildMeasuringMenu();
     const QString journals = JournalFolder();
     ytJournal = std::make_unique<RecorderJournal>(ytPage->recorder(), m_recorderHost, journals);
     xyJournal = std::make_unique<RecorderJournal>(xyPage->recorder(), m_recorderHost, journals);
@@ -205,6 +224,11 @@ void TForm1::showVersion() {
 
 void TForm1::openStartPage(const QStringList& arguments) {
     PageControl1->setCurrentIndex(1);
+    // A set-up file opened from the file manager comes the same way as a program file.
+    if (arguments.size() >= 2 && LooksLikeSetupFile(arguments.at(1))) {
+        OpenSetupFile(arguments.at(1));
+        return;
+    }
     if (programPage->LoadCommandLineFile(arguments)) PageControl1->setCurrentIndex(5);
 }
 
@@ -273,7 +297,10 @@ void TForm1::dropEvent(QDropEvent* event) {
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) files << url.toLocalFile();
-    if (programPage->FormDropFiles(files)) PageControl1->setCurrentIndex(5);
+    if (!files.isEmpty() && LooksLikeSetupFile(files.first()))
+        OpenSetupFile(files.first());
+    else if (programPage->FormDropFiles(files))
+        PageControl1->setCurrentIndex(5);
     event->acceptProposedAction();
 }
 

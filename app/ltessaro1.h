@@ -1,16 +1,21 @@
 // TForm1: the main window and composition root. Owns the pages, runs the start-up stages
 // and the page-change rules in their fixed order, and wires the few cross-page calls.
 // TForm1 is split over three files: ltessaro1.cpp (window, pages, start-up, page changes),
-// firmware_setup.cpp (the Arduino Uno set-up button) and recovery_offer.cpp (the runs that
-// the recorders' journals kept from an earlier start).
+// firmware_setup.cpp (the Arduino Uno set-up button), recovery_offer.cpp (the runs that
+// the recorders' journals kept from an earlier start) and measuring_menu.cpp (calibration,
+// set-up files, the instruction and the large readout).
 #pragma once
 
 #include "bit_page.h"
+#include "calibration.h"
+#include "calibration_dialog.h"
 #include "desktop_held_keys.h"
 #include "journal_recovery.h"
+#include "measuring_setup.h"
 #include "overview_page.h"
 #include "program_host.h"
 #include "program_page.h"
+#include "projector_view.h"
 #include "recorder_journal.h"
 #include "station_readings.h"
 #include "status_line.h"
@@ -67,6 +72,35 @@ public:
     // Reports an error at once, or, before the window is first shown, just after it opens.
     void reportError(const QString& message);
 
+    // The calibrated quantities of inputs A and B; everything that shows them follows it.
+    CalibrationModel calibration;
+    // Menu "Messaufbau": set-up files, the instruction, calibration and the large readout.
+    QMenu* MenuMessaufbau;
+    QAction *ActionOpenSetup, *ActionSaveSetup, *ActionInstruction, *ActionCalibration,
+        *ActionProjector;
+    // A set-up file: read and applied, or refused with a German message (nothing changed).
+    bool OpenSetupFile(const QString& path);
+    // Applies a set-up read from `path` (its program file is looked for beside it).
+    void ApplySetup(const MeasuringSetup& setup, const QString& path);
+    // What the window holds now, as a set-up saved at `path` would record it.
+    MeasuringSetup CurrentSetup(const QString& path) const;
+    void SetupOpenClick();
+    void SetupSaveClick();
+    void InstructionClick();
+    void CalibrationClick();
+    // The large readout, full screen, on the overview's poll.
+    void ShowProjector();
+    ProjectorView* projector = nullptr;
+    // The set-up's instruction for the students, shown above the pages; empty: hidden.
+    void setInstruction(const QString& text);
+    QString instruction() const { return m_instruction; }
+    QLabel* instructionLabel;
+    // The dialogs of the menu; an empty name means cancelled. Replaceable for tests.
+    std::function<QString()> askOpenSetupName;
+    std::function<QString()> askSaveSetupName;
+    std::function<std::optional<QString>(const QString& current)> askInstruction;
+    std::function<bool(CalibrationDialog& dialog)> runCalibrationDialog;
+
     QTabWidget* PageControl1;
     QWidget *TabSheet1, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
     OverviewPage* overview; // TabSheet2
@@ -118,6 +152,8 @@ private:
     // The width that shows the analog-output column ("Erweitert").
     int extendedWidth() const;
     void centreOnScreen();
+    void buildMeasuringMenu();
+    void applyCalibrations();
     // Shows the run in its recorder's page; false when that recorder runs meanwhile.
     bool restoreRun(LeftJournal& journal);
     void buildClassMenu();
@@ -127,4 +163,5 @@ private:
     WindowProgramHost m_programHost{*this};
     QStringList m_pendingErrors;
     bool m_shownOnce = false;
+    QString m_instruction;
 };

@@ -17,6 +17,11 @@ QString FormatVolts(double volts) {
     return QString::number(volts, 'f', 2);
 }
 
+QString CalibratedReading(const Calibration& c, double volts, double k) {
+    const QString value = FormatCalibrated(c.apply(volts), CalibratedDecimals(c, k));
+    return c.unit.isEmpty() ? value : value + QLatin1Char(' ') + c.unit;
+}
+
 namespace {
 QLabel* label(QWidget* parent, int x, int y, const QString& text) {
     auto* l = new QLabel(text, parent);
@@ -64,6 +69,19 @@ OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
     LabelE1->setToolTip(QStringLiteral("Arduino Pin A0\r\nDigiSpark Pin 4"));
     LabelE2 = label(this, 220, 14, QStringLiteral("Analog-Eingang B"));
     LabelE2->setToolTip(QStringLiteral("Arduino Pin A1\r\nDigiSpark Pin 5"));
+    // Right of the input's caption and above its meter, so that nothing else moves.
+    for (QLabel** cal : {&LabelCalA, &LabelCalB}) {
+        const QLabel* caption = cal == &LabelCalA ? LabelE1 : LabelE2;
+        const int left = caption->geometry().right() + 6;
+        const int right = caption->x() + 204; // the meter panel's right edge
+        *cal = new QLabel(this);
+        (*cal)->setGeometry(left, 12, std::max(40, right - left), 18);
+        (*cal)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QFont bold = (*cal)->font();
+        bold.setBold(true);
+        (*cal)->setFont(bold);
+        (*cal)->hide();
+    }
     CheckBox2 = new QCheckBox(QStringLiteral("3,3/5 V&olt"), this);
     CheckBox2->setGeometry(152, 0, 79, 24);
     CheckBox2->setToolTip(QStringLiteral("Pi Pico vs Arduino"));
@@ -176,6 +194,8 @@ void OverviewPage::CreateMeters() {
         meter->setFont(font());
         meter->setCursor(Qt::PointingHandCursor);
         connect(meter, &TAnal::clicked, this, [this] { AnalClick(); });
+        if (m.panel != Panel3)
+            connect(meter, &TAnal::doubleClicked, this, &OverviewPage::meterDoubleClicked);
         *m.field = meter;
     }
 }
@@ -193,6 +213,9 @@ void OverviewPage::Timer2Timer() {
     const double vB = threeVolt ? b * 3.3 / 255.0 : b / 51.0;
     Anal1->setCaption(FormatVolts(vA));
     Anal2->setCaption(FormatVolts(vB));
+    showCalibrated(LabelCalA, 1, vA);
+    showCalibrated(LabelCalB, 2, vB);
+    emit inputsPolled(a, b);
     const RawValue d = ReadDigitalInputs();
     if (d < 0) NoHardClick();
     LabelIN->setText(QString::number(d));
@@ -202,6 +225,27 @@ void OverviewPage::Timer2Timer() {
     if (ToggleBoxGet() != LastDigitalOutputs()) ToggleBoxSet();
     Anal3->setValue(LastAnalogOutput());
     if (readingsTaken) readingsTaken(a, b, d);
+}
+
+void OverviewPage::setCalibrations(const InputCalibrations& calibrations) {
+    m_calibrations = calibrations;
+    for (int input : {1, 2}) {
+        QLabel* label = input == 1 ? LabelCalA : LabelCalB;
+        label->setVisible(m_calibrations.of(input).enabled);
+        const TAnal* meter = input == 1 ? Anal1 : Anal2;
+        if (meter) showCalibrated(label, input, meter->Value() / m_countsPerVolt);
+    }
+}
+
+void OverviewPage::showCalibrated(QLabel* label, int input, double volts) {
+    const Calibration& c = m_calibrations.of(input);
+    if (!c.enabled) return;
+    const QString reading = CalibratedReading(c, volts, m_countsPerVolt);
+    const QString named = c.name.isEmpty() ? reading : c.name + QStringLiteral(": ") + reading;
+    // The name only where it fits; the tooltip always tells everything.
+    const bool fits = label->fontMetrics().horizontalAdvance(named) <= label->width();
+    label->setText(fits ? named : reading);
+    label->setToolTip(CalibratedName(c, input) + QStringLiteral(" = ") + reading);
 }
 
 void OverviewPage::AnalClick() {

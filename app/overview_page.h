@@ -6,6 +6,7 @@
 
 #include "amm.h"
 #include "box_link.h"
+#include "calibration.h"
 #include "shape.h"
 
 #include <QCheckBox>
@@ -46,6 +47,9 @@ public:
     // A port named on the command line (a pseudo-terminal, too): kept in the port list
     // through every refresh and selected now.
     void AddPort(const QString& port);
+    // The calibrated quantities shown beside the meters (a label each, hidden while off).
+    void setCalibrations(const InputCalibrations& calibrations);
+    const InputCalibrations& calibrations() const { return m_calibrations; }
     // After the bus was opened at start: a Raspberry Pi's I2C bus that did not open (switched
     // off, no permission, not an adapter) is named in the status bar with what helps.
     void ShowI2cBusProblem();
@@ -61,6 +65,7 @@ public:
     std::function<void(int a, int b, int d)> readingsTaken;
 
     // Controls, named as in the window design.
+    QLabel *LabelCalA, *LabelCalB; // calibrated A and B, right of LabelE1 and LabelE2
     QLabel *LabelE1, *LabelE2, *Label6, *Label7, *LabelIN, *LabelOUT, *Label13, *Label5, *Label8;
     QCheckBox* CheckBox2;
     QFrame *Panel1, *Panel2, *Panel3, *PanelIN, *PanelOUT, *PanelAOUT, *PanelIN1;
@@ -94,6 +99,12 @@ public:
     // that gave no answer (a message box); replaceable for tests.
     std::function<void(const QString&)> showError;
 
+signals:
+    // Every poll, with the readings of A and B (the large readout follows them).
+    void inputsPolled(int a, int b);
+    // A double-click on the meter of A or B.
+    void meterDoubleClicked();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -112,6 +123,7 @@ private:
     // After a box answered: the analog output and the toggles' pattern go to it, red needles.
     void takeOverOutputs(bool answered);
     void setToggleCaptionColour(QPushButton* toggle);
+    void showCalibrated(QLabel* label, int input, double volts);
     void describePorts();
     bool m_onOverviewPage = true;
     bool m_busyCursor = false;
@@ -122,7 +134,10 @@ private:
     QStringList m_addedPorts;
     QHash<QString, QString> m_portDescriptions; // port name -> what is behind it
     double m_countsPerVolt = 51.0;
+    InputCalibrations m_calibrations;
 };
 
 // "0.00": at least one digit, exactly two decimals, a decimal point in every locale.
 QString FormatVolts(double volts);
+// A calibrated reading with its unit: "23.4 °C" ("---" where it cannot be shown).
+QString CalibratedReading(const Calibration& c, double volts, double countsPerVolt);

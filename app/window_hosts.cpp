@@ -17,6 +17,9 @@ void WindowRecorderHost::showStatus(const QString& text) {
 double WindowRecorderHost::countsPerVolt() const {
     return m_form.CountsPerVolt();
 }
+InputCalibrations WindowRecorderHost::calibrations() const {
+    return m_form.calibration.calibrations();
+}
 void WindowRecorderHost::showError(const QString& text) {
     m_form.reportError(text);
 }

@@ -14,6 +14,7 @@ public:
     void NoHardClick() override;
     void showStatus(const QString& text) override;
     double countsPerVolt() const override;
+    InputCalibrations calibrations() const override;
     void showError(const QString& text) override;
 
 private:

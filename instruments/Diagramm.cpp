@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 
 TDiagramm::TDiagramm(QWidget* owner) : QWidget(owner) {
     m_color = palette().color(QPalette::Base);
@@ -129,26 +130,43 @@ template <typename Draw> void TDiagramm::withPainter(Draw draw) {
     update();
 }
 
-void TDiagramm::drawSegment(QPainter& p, double x1, double y1, double x2, double y2) {
+double TDiagramm::drawSegment(QPainter& p, double x1, double y1, double x2, double y2) {
     const double px1 = MapXExact(m_frame, x1);
     const double py1 = MapYExact(m_frame, y1);
     const double px2 = MapXExact(m_frame, x2);
     const double py2 = MapYExact(m_frame, y2);
     if (!std::isfinite(px1) || !std::isfinite(py1) || !std::isfinite(px2) || !std::isfinite(py2))
-        return;
+        return 0;
     int ix1 = 0, iy1 = 0, ix2 = 0, iy2 = 0;
-    if (ToPixel(px1, ix1) && ToPixel(py1, iy1) && ToPixel(px2, ix2) && ToPixel(py2, iy2))
+    if (ToPixel(px1, ix1) && ToPixel(py1, iy1) && ToPixel(px2, ix2) && ToPixel(py2, iy2)) {
+        // A dashed segment within one pixel would be a dot in a gap; the next one goes on.
+        if (p.pen().style() != Qt::SolidLine && ix1 == ix2 && iy1 == iy2) return 0;
         p.drawLine(ix1, iy1, ix2, iy2);
-    else
-        p.drawLine(QLineF(px1, py1, px2, py2)); // far outside: let the painter clip it
+        return std::hypot(ix2 - ix1, iy2 - iy1);
+    }
+    p.drawLine(QLineF(px1, py1, px2, py2)); // far outside: let the painter clip it
+    return 0;
 }
 
 void TDiagramm::DrawLine(double x1, double y1, double x2, double y2) {
     m_penWidth = LineWidth;
     m_penColor = m_colorLine;
     withPainter([&](QPainter& p) {
+        const bool dashed = m_lineStyle != Qt::SolidLine;
+        if (dashed) {
+            // A curve is drawn one short segment at a time: the pattern goes on where the last
+            // segment left it, or every segment would start with a dash and look solid.
+            QPen pen = p.pen();
+            pen.setStyle(m_lineStyle);
+            pen.setDashOffset(m_dashPhase);
+            // Square caps would lengthen every dash of every short segment into the gaps.
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            m_appliedPen = {};
+        }
         clipToPlot(p);
-        drawSegment(p, x1, y1, x2, y2);
+        const double length = drawSegment(p, x1, y1, x2, y2);
+        if (dashed) m_dashPhase += length / m_penWidth;
         if (m_clipToPlot) p.setClipping(false);
     });
 }

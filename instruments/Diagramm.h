@@ -66,6 +66,13 @@ public:
     // These are only stored; the next DrawLine or DrawPoint uses them.
     void setColorPoint(const QColor& c) { m_colorPoint = c; }
     void setColorLine(const QColor& c) { m_colorLine = c; }
+    // The pen style of DrawLine (solid unless set), stored only like ColorLine. A dashed curve
+    // keeps its pattern across segments through the dash phase (in pen widths), which the
+    // owner sets to 0 at the start of a curve and carries between the curve's segments.
+    void setLineStyle(Qt::PenStyle style) { m_lineStyle = style; }
+    Qt::PenStyle LineStyle() const { return m_lineStyle; }
+    void setDashPhase(double phase) { m_dashPhase = phase; }
+    double dashPhase() const { return m_dashPhase; }
     void setMarkerGroesse(int v);
 
     // For a zoomed view: fixed label decimals instead of the derived ones (empty: derived),
@@ -108,7 +115,8 @@ protected:
 
 private:
     template <typename T> void setAndInvalidate(T& member, const T& value);
-    void drawSegment(QPainter& p, double x1, double y1, double x2, double y2);
+    // Returns the segment's length in pixels (0 for one far outside).
+    double drawSegment(QPainter& p, double x1, double y1, double x2, double y2);
     void clipToPlot(QPainter& p) const;
     template <typename Draw> void withPainter(Draw draw);
     void drawGrid(QPainter& p);
@@ -128,6 +136,8 @@ private:
     TMarkerOptions m_marker{mtRaute};
     int m_markerGroesse = 3;
     bool m_clipToPlot = false;
+    Qt::PenStyle m_lineStyle = Qt::SolidLine;
+    double m_dashPhase = 0;
 
     DiagramFrame m_frame;
     QImage m_surface;

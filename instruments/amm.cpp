@@ -136,3 +136,8 @@ void TAnal::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
     QWidget::mouseReleaseEvent(event);
 }
+
+void TAnal::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+    QWidget::mouseDoubleClickEvent(event);
+}

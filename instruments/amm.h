@@ -56,10 +56,13 @@ public:
 
 signals:
     void clicked();
+    // Its two clicks have each emitted clicked() before.
+    void doubleClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void Paint();

@@ -154,6 +154,9 @@ int MapY(const DiagramFrame& f, double y) {
 }
 
 QString FormatTickLabel(double value, int decimals, int width) {
+    // The accumulated grid values of an axis that starts below 0 reach 0 as a tiny negative
+    // sum: it is 0, not "-0.0".
+    if (decimals >= 0 && std::nearbyint(value * std::pow(10.0, decimals)) == 0) value = 0;
     const QString s =
         decimals < 0 ? QString::number(value, 'E', 1) : QString::number(value, 'f', decimals);
     return s.rightJustified(width, QLatin1Char(' '));

@@ -267,6 +267,9 @@ void ConnectAttempt::drain() {
             m_inbox.insert(m_inbox.end(), buffer, buffer + n);
             m_received += static_cast<int>(n);
             m_lastByteAt = Clock::now();
+            // A port that floods faster than it is read would keep this loop going: noise
+            // ends the attempt anyway.
+            if (flooded()) return;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -121,6 +121,7 @@ void ProgramPage::focusLine(int line) {
 }
 
 void ProgramPage::setTitle(const QString& fileName) {
+    m_currentFile = fileName;
     m_host.setWindowTitle(QStringLiteral("Tessaro - ") + fileName);
 }
 
@@ -192,6 +193,7 @@ void ProgramPage::MenuClearClick() {
     ListBox1realClick();
     focusLine(1);
     ListBox1real.ResetProgramCounter();
+    m_currentFile.clear();
     m_host.setWindowTitle(QStringLiteral("Tessaro - OhneName"));
 }
 

@@ -34,6 +34,8 @@ public:
     bool FormDropFiles(const QStringList& fileNames);
     // On every page change: the program menu is shown only on the program page.
     void ApplyMenuRule(bool onProgramPage);
+    // The program file last loaded or saved; empty after "Alles löschen" or without one.
+    QString currentFile() const { return m_currentFile; }
 
     // Handlers.
     void ListBox1realClick();
@@ -81,4 +83,5 @@ private:
     std::unique_ptr<EngineHost> m_engineHost;
     std::vector<QAction*> m_mainMenuActions;
     bool m_f5Pressed = false;
+    QString m_currentFile;
 };

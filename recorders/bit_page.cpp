@@ -22,12 +22,14 @@ BitPage::BitPage(QWidget* tabSheet, RecorderHost& host)
     ButtonDD = new QPushButton(QStringLiteral("&Start"));
     ddtime = FixedList(DurationTexts(), kDefaultDuration);
     bitdauer = new QCheckBox(QStringLiteral("&Dauer"));
+    ddTrigger = new TriggerControls(m_recorder, host, this, ddmenu);
     QGridLayout* bar = parts.barLayout;
     bar->addWidget(ButtonDD, 0, 0);
     bar->addWidget(ddtime, 0, 1);
     bar->addWidget(bitdauer, 0, 2);
     bar->addWidget(BitBtnDD, 0, 3);
-    bar->setColumnStretch(4, 1);
+    bar->addWidget(ddTrigger->label, 0, 4);
+    bar->setColumnStretch(5, 1);
 
     connect(ddtime, &QComboBox::currentIndexChanged, &m_recorder, &BitRecorder::setDuration);
     connect(bitdauer, &QCheckBox::toggled, &m_recorder, &BitRecorder::setContinuous);
@@ -43,6 +45,15 @@ BitPage::BitPage(QWidget* tabSheet, RecorderHost& host)
     });
     connect(&m_recorder, &TimedRecorder::runStarting, this, [this] {
         if (ddOverlay) ddOverlay->startOver();
+    });
+    connect(&m_recorder, &TimedRecorder::triggered, this, [this] {
+        if (ddDiagram) ddDiagram->Invalidate();
+    });
+    connect(ddTrigger, &TriggerControls::triggerChanged, this, [this] {
+        if (ddDiagram) applyTimeAxis();
+    });
+    connect(ddTrigger, &TriggerControls::bannerChanged, this, [this] {
+        if (ddOverlay) ddOverlay->update();
     });
 }
 
@@ -91,6 +102,7 @@ void BitPage::createOverlay() {
         const auto w = pattern(b);
         return v && w ? BitDeltaText(a.x, *v, b.x, *w) : QStringList{};
     };
+    hooks.banner = [this] { return ddTrigger->banner(); };
     // The axis counts the lanes 0 to 8; the names say which input each lane shows, level
     // with the middle of its trace.
     for (int b = 0; b < 8; ++b)
@@ -146,10 +158,12 @@ void BitPage::DDTimerTimer() {
 
 void BitPage::ddtimeChange() {
     m_recorder.setDuration(ddtime->currentIndex());
-    const RecorderDuration& d = DurationAt(ddtime->currentIndex());
+    applyTimeAxis();
+}
+
+void BitPage::applyTimeAxis() {
     ddOverlay->showFullView();
-    ddDiagram->setXmax(d.xMax());
-    ddDiagram->setXdiv(d.gridStep);
+    ApplyTimeAxis(*ddDiagram, DurationAt(ddtime->currentIndex()), m_recorder.trigger());
 }
 
 void BitPage::drawLanes(int j) {

@@ -8,6 +8,7 @@
 #include "recorder_save.h"
 #include "recorder_ui.h"
 #include "recording_journal.h"
+#include "trigger_controls.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -19,6 +20,8 @@ public:
 
     // At start-up: the diagram, the default duration, the buffer.
     void CreateDiagram();
+    // The start condition of the next runs (from the set-up file, or the dialog).
+    void setTrigger(const TriggerSettings& trigger) { ddTrigger->setTrigger(trigger); }
 
     // Handlers, also called by the program runner (a "Bit-Schreiber" line clicks ButtonDD).
     void ButtonDDClick();
@@ -50,11 +53,14 @@ public:
     // Cursors and zoom over ddDiagram, and their menu entries.
     RecorderOverlay* ddOverlay = nullptr;
     RecorderViewActions ddView;
+    // "Auslöser", Esc while waiting and the time axis of triggered runs.
+    TriggerControls* ddTrigger = nullptr;
 
 private:
     void createOverlay();
     RecorderSaveSources saveSources();
     void drawLanes(int j);
+    void applyTimeAxis();
 
     RecorderHost& m_host;
     BitRecorder m_recorder;

@@ -23,6 +23,13 @@ public:
 protected:
     bool readInputs() override;
     void storeSample(int index, std::int32_t t, const WallTime& wall) override;
+    std::optional<std::int32_t> ownReading(const TriggerSettings& trigger) const override {
+        if (trigger.source == TriggerSettings::Source::Digital) return m_v;
+        return std::nullopt;
+    }
+    void arrangePreTrigger(int count, int oldest, std::int32_t t0) override {
+        ArrangePreTrigger(m_samples, count, oldest, t0);
+    }
 
 private:
     std::vector<BitSample> m_samples;

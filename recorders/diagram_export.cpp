@@ -3,26 +3,32 @@
 #include "bit_recorder.h"
 #include "recorder_tables.h"
 #include "recorder_view.h"
+#include "value_axes.h"
 
 #include <QBuffer>
 #include <QPainterPath>
 #include <QSvgGenerator>
+#include <cmath>
 
 std::vector<QPointF> YtCurvePoints(const std::vector<YtSample>& samples, int count, int channel,
-                                   double k, bool bCurve) {
+                                   double k, bool bCurve, const std::optional<Calibration>& c) {
     std::vector<QPointF> points;
     for (int j = 0; j < CountedSamples(samples, count); ++j) {
         const YtSample& s = samples[static_cast<std::size_t>(j)];
-        points.emplace_back(s.t / 1000.0, bCurve ? s.B / k : YtResultVolts(channel, s.A, s.B, k));
+        const double v = CurveValue(c, bCurve ? s.B / k : YtResultVolts(channel, s.A, s.B, k));
+        if (std::isfinite(v)) points.emplace_back(s.t / 1000.0, v);
     }
     return points;
 }
 
-std::vector<QPointF> XyCurvePoints(const std::vector<XyPoint>& points, int count, double k) {
+std::vector<QPointF> XyCurvePoints(const std::vector<XyPoint>& points, int count, double k,
+                                   const std::optional<Calibration>& cx,
+                                   const std::optional<Calibration>& cy) {
     std::vector<QPointF> out;
     for (int j = 0; j < CountedSamples(points, count); ++j) {
         const XyPoint& p = points[static_cast<std::size_t>(j)];
-        out.emplace_back(p.X / k, p.Y / k);
+        const QPointF v(CurveValue(cx, p.X / k), CurveValue(cy, p.Y / k));
+        if (std::isfinite(v.x()) && std::isfinite(v.y())) out.push_back(v);
     }
     return out;
 }
@@ -46,7 +52,7 @@ std::vector<QPointF> BitLanePoints(const std::vector<BitSample>& samples, int co
 
 namespace {
 constexpr int kLegendPad = 4;
-constexpr int kLegendSample = 16;
+constexpr int kLegendSample = 24; // two dashes of a dashed curve
 
 int legendTextWidth(const QFontMetrics& m, const std::vector<LegendEntry>& entries) {
     int width = 0;
@@ -82,7 +88,7 @@ QRect PaintLegend(QPainter& p, const QRect& plot, const std::vector<LegendEntry>
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const int top = r.top() + kPad + static_cast<int>(i) * m.height();
         const int middle = top + m.height() / 2;
-        p.setPen(QPen(entries[i].color, kDiagramLineWidth));
+        p.setPen(QPen(entries[i].color, kDiagramLineWidth, entries[i].style));
         p.drawLine(r.left() + kPad, middle, r.left() + kPad + kSample, middle);
         p.drawText(QRect(r.left() + 2 * kPad + kSample, top, textWidth + kPad, m.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, entries[i].text);
@@ -127,7 +133,7 @@ void RenderScene(QPainter& p, const DiagramScene& s) {
                     path.lineTo(run[i]);
             }
             if (path.isEmpty()) continue;
-            p.setPen(QPen(curve.color, kDiagramLineWidth));
+            p.setPen(QPen(curve.color, kDiagramLineWidth, curve.style));
             p.drawPath(path);
         }
     }

@@ -3,6 +3,7 @@
 // SVG or, from the screen's picture, as PNG. The cursors are never part of it.
 #pragma once
 
+#include "calibration.h"
 #include "diagram_grid.h"
 #include "recorder_export.h"
 
@@ -12,20 +13,26 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
+#include <optional>
 #include <vector>
 
 // The points of the drawn curves in value units, as the pages draw them after a repaint.
-// The Y-t curve of B (`bCurve`) or of the channel's value.
+// The Y-t curve of B (`bCurve`) or of the channel's value, in volts or through `calibration`
+// (a point it cannot show is left out).
 std::vector<QPointF> YtCurvePoints(const std::vector<YtSample>& samples, int count, int channel,
-                                   double countsPerVolt, bool bCurve);
+                                   double countsPerVolt, bool bCurve,
+                                   const std::optional<Calibration>& calibration = {});
 std::vector<QPointF> XyCurvePoints(const std::vector<XyPoint>& points, int count,
-                                   double countsPerVolt);
+                                   double countsPerVolt,
+                                   const std::optional<Calibration>& xCalibration = {},
+                                   const std::optional<Calibration>& yCalibration = {});
 // Input `bit` as a logic trace: the old level up to each sample, an edge where it changed.
 std::vector<QPointF> BitLanePoints(const std::vector<BitSample>& samples, int count, int bit);
 
 struct LegendEntry {
     QString text;
     QColor color;
+    Qt::PenStyle style = Qt::SolidLine;
 };
 
 // The legend box in the top right corner of the plot area, in the painter's font; returns
@@ -38,7 +45,11 @@ QRect LegendRect(const QFontMetrics& metrics, const QRect& plot,
 struct DiagramCurve {
     std::vector<QPointF> points; // value units
     QColor color;
+    Qt::PenStyle style = Qt::SolidLine;
 };
+
+// The line style of the Y-t recorder's B curve, told apart from the red one without colour.
+constexpr Qt::PenStyle kSecondCurveStyle = Qt::DashLine;
 
 // Everything a diagram shows, taken from the widget.
 struct DiagramScene {

@@ -1,6 +1,7 @@
 // CSV and Value Change Dump writers and the choice of the save format.
 #include "export_formats.h"
 #include "recorder_tables.h"
+#include "value_axes.h"
 #include "vcd_writer.h"
 
 #include <QFileInfo>
@@ -75,25 +76,43 @@ template <typename Sample> CsvColumns<Sample> timeColumns() {
 }
 } // namespace
 
-CsvColumns<YtSample> YtCsvColumns(int channel, double k) {
+// The volts column of one quantity (its raw value from `raw`) and, when it is calibrated, the
+// column of the calibrated quantity beside it.
+template <typename Sample, typename Raw>
+void addQuantity(CsvColumns<Sample>& columns, const QString& quantity, double k, Raw raw,
+                 const std::optional<Calibration>& calibration) {
+    columns.push_back({CsvColumnName(quantity, QStringLiteral("V")),
+                       [k, raw](const Sample& s) { return dot3(raw(s) / k); }});
+    if (!calibration) return;
+    const int decimals = std::min(9, CalibratedDecimals(*calibration, k) + 1);
+    columns.push_back({CalibratedColumn(quantity, *calibration),
+                       [k, raw, c = *calibration, decimals](const Sample& s) {
+                           const double v = c.apply(raw(s) / k);
+                           return std::isfinite(v) ? QString::number(v, 'f', decimals) : QString();
+                       }});
+}
+
+CsvColumns<YtSample> YtCsvColumns(int channel, double k, const InputCalibrations& cals) {
     // The same inputs as the table.
     CsvColumns<YtSample> columns = timeColumns<YtSample>();
     if (YtForm(channel).exportsA)
-        columns.push_back(
-            {QStringLiteral("A_V"), [k](const YtSample& s) { return dot3(s.A / k); }});
+        addQuantity(
+            columns, QStringLiteral("A"), k, [](const YtSample& s) { return s.A; }, cals.active(1));
     if (YtForm(channel).exportsB)
-        columns.push_back(
-            {QStringLiteral("B_V"), [k](const YtSample& s) { return dot3(s.B / k); }});
+        addQuantity(
+            columns, QStringLiteral("B"), k, [](const YtSample& s) { return s.B; }, cals.active(2));
     return columns;
 }
 
-CsvColumns<XyPoint> XyCsvColumns(double k, int xQuantity, int yQuantity) {
-    const QString volts = QStringLiteral("V");
+CsvColumns<XyPoint> XyCsvColumns(double k, int xQuantity, int yQuantity,
+                                 const InputCalibrations& cals) {
     CsvColumns<XyPoint> columns = timeColumns<XyPoint>();
-    columns.push_back({CsvColumnName(XyQuantityName(xQuantity), volts),
-                       [k](const XyPoint& p) { return dot3(p.X / k); }});
-    columns.push_back({CsvColumnName(XyQuantityName(yQuantity), volts),
-                       [k](const XyPoint& p) { return dot3(p.Y / k); }});
+    addQuantity(
+        columns, XyQuantityName(xQuantity), k, [](const XyPoint& p) { return p.X; },
+        XyQuantityCalibration(xQuantity, k, cals));
+    addQuantity(
+        columns, XyQuantityName(yQuantity), k, [](const XyPoint& p) { return p.Y; },
+        XyQuantityCalibration(yQuantity, k, cals));
     return columns;
 }
 
@@ -107,8 +126,9 @@ CsvColumns<BitSample> BitCsvColumns() {
     return columns;
 }
 
-QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double k) {
-    return CsvTable(YtCsvColumns(channel, k), samples, count);
+QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double k,
+              const InputCalibrations& cals) {
+    return CsvTable(YtCsvColumns(channel, k, cals), samples, count);
 }
 
 QString CsvColumnName(const QString& quantity, const QString& unit) {
@@ -118,9 +138,17 @@ QString CsvColumnName(const QString& quantity, const QString& unit) {
     return name + QLatin1Char('_') + unit;
 }
 
-QString XyCsv(const std::vector<XyPoint>& points, int count, double k, int xQuantity,
-              int yQuantity) {
-    return CsvTable(XyCsvColumns(k, xQuantity, yQuantity), points, count);
+QString XyCsv(const std::vector<XyPoint>& points, int count, double k, int xQuantity, int yQuantity,
+              const InputCalibrations& cals) {
+    return CsvTable(XyCsvColumns(k, xQuantity, yQuantity, cals), points, count);
+}
+
+QString CalibratedColumn(const QString& quantity, const Calibration& c) {
+    const QString what = !c.unit.isEmpty()   ? c.unit
+                         : !c.name.isEmpty() ? c.name
+                                             : QStringLiteral("kal");
+    // Never the same name as the volts column beside it.
+    return CsvColumnName(quantity, what == QLatin1String("V") ? QStringLiteral("kal_V") : what);
 }
 
 QString BitCsv(const std::vector<BitSample>& samples, int count) {
@@ -139,6 +167,7 @@ QString BitVcd(const std::vector<BitSample>& samples, int count, int intervalMs,
     count = CountedSamples(samples, count);
     if (count == 0) return {};
     VcdWriter vcd(intervalMs, date);
+    vcd.setOrigin(samples.front().t);
     QString out = vcd.header();
     for (int j = 0; j < count; ++j) {
         const BitSample& s = samples[static_cast<std::size_t>(j)];

@@ -3,6 +3,7 @@
 // logic-analyser software, and the choice of format in the "Speichern unter ..." dialog.
 #pragma once
 
+#include "calibration.h"
 #include "recorder_export.h"
 
 #include <QDateTime>
@@ -50,9 +51,13 @@ QString CsvColumnName(const QString& quantity, const QString& unit);
 // Times in seconds and volts with three decimals, the calendar time in ISO 8601 with its UTC
 // offset: "t_s,datetime,A_V,B_V" (only the inputs the channel's table exports), the two XY
 // quantities ("t_s,datetime,A_V,B_V", "t_s,datetime,A-B_V,B_V", ...),
-// "t_s,datetime,value,E1,...,E8".
-CsvColumns<YtSample> YtCsvColumns(int channel, double countsPerVolt);
-CsvColumns<XyPoint> XyCsvColumns(double countsPerVolt, int xQuantity, int yQuantity);
+// "t_s,datetime,value,E1,...,E8". A calibrated input adds its column after its volts, named by
+// its unit ("A_°C"), one decimal finer than its step; a value that cannot be shown is an empty
+// field.
+CsvColumns<YtSample> YtCsvColumns(int channel, double countsPerVolt,
+                                  const InputCalibrations& calibrations = {});
+CsvColumns<XyPoint> XyCsvColumns(double countsPerVolt, int xQuantity, int yQuantity,
+                                 const InputCalibrations& calibrations = {});
 CsvColumns<BitSample> BitCsvColumns();
 
 // The columns behind a first column "run" with the number `run()` gives, for the runs of a
@@ -88,9 +93,12 @@ QString CsvTable(const CsvColumns<Sample>& columns, const std::vector<Sample>& s
     return out;
 }
 
-QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double countsPerVolt);
+QString YtCsv(const std::vector<YtSample>& samples, int count, int channel, double countsPerVolt,
+              const InputCalibrations& calibrations = {});
 QString XyCsv(const std::vector<XyPoint>& points, int count, double countsPerVolt, int xQuantity,
-              int yQuantity);
+              int yQuantity, const InputCalibrations& calibrations = {});
+// The calibrated column's name: "A_°C" (the quantity and the unit, or the name without a unit).
+QString CalibratedColumn(const QString& quantity, const Calibration& calibration);
 QString BitCsv(const std::vector<BitSample>& samples, int count);
 
 // The time unit of the dump in milliseconds (1, 10, 100 or 1000): the coarsest that still

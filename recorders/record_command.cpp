@@ -6,6 +6,7 @@
 #include "console_output.h"
 #include "export_formats.h"
 #include "interfacebox.h"
+#include "measuring_setup.h"
 #include "port_diagnosis.h"
 #include "record_output.h"
 #include "recorder_tables.h"
@@ -24,8 +25,8 @@
 // recording would otherwise repeat its remaining points at every tick.
 class HeadlessHost : public RecorderHost {
 public:
-    HeadlessHost(std::FILE* err, std::function<void()> boxLost)
-        : m_err(err), m_boxLost(std::move(boxLost)) {}
+    HeadlessHost(std::FILE* err, std::function<void()> boxLost, InputCalibrations calibrations)
+        : m_err(err), m_boxLost(std::move(boxLost)), m_calibrations(std::move(calibrations)) {}
     void NoHardClick() override {
         interfacebox::CloseSerialPort();
         showStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
@@ -51,11 +52,13 @@ public:
     }
     void printLine(const QString& text) { console::WriteLine(fileno(m_err), text.toStdString()); }
     double countsPerVolt() const override { return 51.0; }
+    InputCalibrations calibrations() const override { return m_calibrations; }
 
 private:
     static constexpr qint64 kProgressMs = 1000;
     std::FILE* m_err;
     std::function<void()> m_boxLost;
+    InputCalibrations m_calibrations;
     QString m_last;
     QString m_pending; // a count not printed yet
     QElapsedTimer m_progressClock;
@@ -83,6 +86,36 @@ bool parseFormat(const QString& text, RecordOptions& o) {
     return true;
 }
 
+// Takes the calibrations and this recorder's settings from a set-up file.
+bool applySetup(const QString& path, RecordOptions& o, QString& error) {
+    const SetupReadResult read = ReadSetupFile(path);
+    if (!read.setup) {
+        error = read.error;
+        return false;
+    }
+    const MeasuringSetup& s = *read.setup;
+    o.calibrations = s.calibrations;
+    switch (o.kind) {
+    case RecordOptions::Kind::Yt:
+        o.duration = s.yt.duration;
+        o.channel = s.yt.channel;
+        o.continuous = s.yt.continuous;
+        o.trigger = s.yt.trigger;
+        break;
+    case RecordOptions::Kind::Xy:
+        o.rate = s.xy.rate;
+        o.x = s.xy.x;
+        o.y = s.xy.y;
+        break;
+    case RecordOptions::Kind::Bit:
+        o.duration = s.bit.duration;
+        o.continuous = s.bit.continuous;
+        o.trigger = s.bit.trigger;
+        break;
+    }
+    return true;
+}
+
 // A time limit in seconds, with a decimal point or comma; up to about three weeks, which
 // the millisecond timer still holds.
 bool parseSeconds(QString text, double& target) {
@@ -97,11 +130,14 @@ bool parseSeconds(QString text, double& target) {
 QString RecordUsage() {
     return QStringLiteral(
         "Aufruf: tessaro --record yt [--duration I] [--channel C] [--continuous] [--seconds S]\n"
-        "                            [--format table|csv] [--stream] [--port PORT]\n"
+        "                            [--format table|csv] [--stream] [--trigger Q:F[:P]\n"
+        "                            [--pretrigger P]] [--setup DATEI.tqm] [--port PORT]\n"
         "        tessaro --record xy [--rate R] [--x Q] [--y Q] [--points N] [--seconds S]\n"
-        "                            [--format table|csv] [--stream] [--port PORT]\n"
+        "                            [--format table|csv] [--stream] [--setup DATEI.tqm]\n"
+        "                            [--port PORT]\n"
         "        tessaro --record bit [--duration I] [--continuous] [--seconds S]\n"
-        "                             [--format table|csv|vcd] [--stream] [--port PORT]\n"
+        "                             [--format table|csv|vcd] [--stream] [--trigger Q:F[:P]\n"
+        "                             [--pretrigger P]] [--setup DATEI.tqm] [--port PORT]\n"
         "Alle Optionen und ihre Werte: tessaro --help");
 }
 
@@ -124,6 +160,17 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
         return fail(QStringLiteral("Unbekannter Schreiber: %1 (yt, xy oder bit)").arg(kind));
     const bool xy = o.kind == RecordOptions::Kind::Xy;
     const bool yt = o.kind == RecordOptions::Kind::Yt;
+    // The set-up first, whatever its place: the other options override what it sets.
+    for (qsizetype i = 2; i + 1 < args.size(); ++i) {
+        if (args[i] != QLatin1String("--setup")) continue;
+        QString problem;
+        if (!applySetup(args[i + 1], o, problem)) {
+            error = problem;
+            return std::nullopt;
+        }
+    }
+    std::optional<double> preTrigger;
+    QString detail; // what a value should look like, where a bare "invalid" would not help
     for (qsizetype i = 2; i < args.size(); ++i) {
         const QString& name = args[i];
         if (name == QLatin1String("--continuous") && !xy) {
@@ -157,6 +204,18 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
              [&](const QString& v) {
                  return parseIndex(v, XyRecorder::kPointLimit, o.points) && o.points > 0;
              }},
+            {"--setup", [](const QString&) { return true; }},
+            {!xy ? "--trigger" : "",
+             [&](const QString& v) {
+                 const auto t = ParseTriggerText(v, &detail);
+                 if (t) o.trigger = *t;
+                 return t.has_value();
+             }},
+            {!xy ? "--pretrigger" : "",
+             [&](const QString& v) {
+                 preTrigger = ParseDecimal(v);
+                 return preTrigger && *preTrigger >= 0 && *preTrigger <= kMaxPreTrigger;
+             }},
         };
         const auto option = std::find_if(std::begin(options), std::end(options), [&](auto& e) {
             return *e.first && name == QLatin1String(e.first);
@@ -166,8 +225,14 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
         if (i + 1 >= args.size()) return fail(QStringLiteral("Wert fehlt: %1").arg(name));
         const QString& value = args[++i];
         if (!option->second(value))
-            return fail(QStringLiteral("Ungültige Angabe: %1 %2").arg(name, value));
+            return fail(QStringLiteral("Ungültige Angabe: %1 %2").arg(name, value) +
+                        (detail.isEmpty() ? QString() : QLatin1Char('\n') + detail));
     }
+    if (preTrigger) {
+        if (!o.trigger.enabled()) return fail(QStringLiteral("--pretrigger braucht --trigger."));
+        o.trigger.preTriggerPercent = *preTrigger;
+    }
+    if (const auto problem = TriggerProblem(o.trigger, 51.0)) return fail(*problem);
     // A steady input adds no XY point, so without a limit the recording would never end.
     if (xy && o.seconds == 0) o.seconds = 60;
     error.clear();
@@ -176,7 +241,8 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
 
 RecordSession::RecordSession(const RecordOptions& options, std::FILE* out, std::FILE* err)
     : m_options(options), m_out(out), m_link(std::make_unique<interfacebox::BoxLink>()) {
-    m_host = std::make_unique<HeadlessHost>(err, [this] { boxGone(); });
+    m_host = std::make_unique<HeadlessHost>(
+        err, [this] { boxGone(); }, options.calibrations);
     m_limit.setSingleShot(true);
     m_limit.setTimerType(Qt::PreciseTimer);
     // A series whose box is still away when the time is up ends as a lost box does.
@@ -257,6 +323,7 @@ void RecordSession::startTimed() {
     }
     m_timed->setDuration(m_options.duration);
     m_timed->setContinuous(m_options.continuous);
+    m_timed->setTrigger(m_options.trigger);
     QObject::connect(m_timed.get(), &TimedRecorder::runStarting, &m_loop,
                      [this] { m_output->runStarting(); });
     QObject::connect(m_timed.get(), &TimedRecorder::runLost, &m_loop, [this] { runLost(); });

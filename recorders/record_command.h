@@ -3,6 +3,9 @@
 // "--stream" every row as it is taken.
 #pragma once
 
+#include "calibration.h"
+#include "trigger.h"
+
 #include <QEventLoop>
 #include <QString>
 #include <QStringList>
@@ -27,7 +30,9 @@ struct RecordOptions {
     QString port;       // empty: no box, the inputs are simulated
     enum class Format { Table, Csv, Vcd }; // what is printed; the VCD only for bit
     Format format = Format::Table;
-    bool stream = false; // every row printed and flushed as it is taken
+    TriggerSettings trigger;        // yt and bit: wait for this before the run counts
+    InputCalibrations calibrations; // from --setup: calibrated CSV columns
+    bool stream = false;            // every row printed and flushed as it is taken
 };
 
 // Exit codes of a recording besides 0 (ended by itself or by its time limit).
@@ -39,7 +44,8 @@ constexpr int kRecordOutputFailed = 1; // the table or a status text could not b
 QString RecordUsage();
 
 // Parses the arguments after the program name ("--record", "yt", ...); on failure returns
-// nothing and sets `error` to the text for the user.
+// nothing and sets `error` to the text for the user. A set-up file (--setup) gives the
+// calibrations, the recorder's settings and its trigger; options beside it win.
 std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString& error);
 
 class HeadlessHost;

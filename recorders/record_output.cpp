@@ -14,8 +14,8 @@ RecordOutput::RecordOutput(const RecordOptions& options, std::FILE* out, double 
     m_syncFile = m_stream && ::fstat(::fileno(out), &st) == 0 && S_ISREG(st.st_mode);
     const bool runs = options.continuous;
     const auto run = [this] { return m_run; };
-    m_ytCsv = YtCsvColumns(options.channel, k);
-    m_xyCsv = XyCsvColumns(k, options.x, options.y);
+    m_ytCsv = YtCsvColumns(options.channel, k, options.calibrations);
+    m_xyCsv = XyCsvColumns(k, options.x, options.y, options.calibrations);
     m_bitCsv = BitCsvColumns();
     if (runs) {
         m_ytCsv = WithRunColumn(m_ytCsv, run);
@@ -77,7 +77,9 @@ void RecordOutput::sample(const BitSample& s, std::int64_t timelineMs) {
         break;
     case RecordOptions::Format::Vcd:
         // The dump's declarations and $dumpvars come with the first sample; the sample itself
-        // only adds the inputs that changed, which may be nothing.
+        // only adds the inputs that changed, which may be nothing. A triggered series starts
+        // before its t = 0.
+        if (m_rows == 0) m_vcd->setOrigin(timelineMs);
         row(QString());
         put(m_vcd->sample(s.v, timelineMs));
         break;

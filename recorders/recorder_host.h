@@ -1,7 +1,9 @@
 // What a recorder needs from the window: dropping a dead connection, the status bar, the
-// volts conversion, the calendar time, the keys held at a click, and the two dialogs of the
-// file export.
+// volts conversion, the calibrations, the calendar time, the keys held at a click, and the two
+// dialogs of the file export.
 #pragma once
+
+#include "calibration.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,6 +21,8 @@ public:
     virtual void showProgress(const QString& text) { showStatus(text); }
     // Raw counts per volt of the selected voltage range.
     virtual double countsPerVolt() const = 0;
+    // The calibrated quantities of inputs A and B; none unless the host has some.
+    virtual InputCalibrations calibrations() const { return {}; }
     // The calendar time stamped on every sample; tests set the clock.
     virtual QDateTime wallClock() const { return QDateTime::currentDateTime(); }
 

@@ -110,7 +110,9 @@ bool RecorderOverlay::zoomTo(QPoint from, QPoint to) {
     const std::optional<ZoomAxes> z = ZoomForDrag(m_diagram->Frame(), from, to, m_hooks.zoomY);
     if (!z) return false;
     TDiagramm& d = *m_diagram;
-    if (!m_zoomed) m_full = {d.Xmin(), d.Xmax(), d.Xdiv(), d.Ymin(), d.Ymax(), d.Ydiv()};
+    if (!m_zoomed)
+        m_full = {d.Xmin(), d.Xmax(), d.Xdiv(),          d.Ymin(),
+                  d.Ymax(), d.Ydiv(), d.TickDecimalsX(), d.TickDecimalsY()};
     m_zoomed = true;
     d.setClipToPlot(true);
     d.setXmin(z->xMin);
@@ -133,7 +135,7 @@ void RecorderOverlay::showFullView() {
     m_zoomed = false;
     TDiagramm& d = *m_diagram;
     d.setClipToPlot(false);
-    d.setTickDecimals(std::nullopt, std::nullopt);
+    d.setTickDecimals(m_full.xDecimals, m_full.yDecimals);
     d.setXmin(m_full.xMin);
     d.setXmax(m_full.xMax);
     d.setXdiv(m_full.xDiv);
@@ -321,9 +323,31 @@ void RecorderOverlay::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(*m_band);
     }
+    if (m_hooks.banner) paintBanner(p, plot, m_hooks.banner());
     // The legend last, so that nothing hides which colour is which.
     p.setClipping(false);
     PaintLegend(p, plot, entries, m_diagram->Color(), m_diagram->ColorGrid());
+}
+
+void RecorderOverlay::paintBanner(QPainter& p, const QRect& plot, const QString& text) {
+    if (text.isEmpty()) return;
+    QFont f = p.font();
+    f.setBold(true);
+    p.save();
+    p.setFont(f);
+    const QFontMetrics m(f);
+    // Wrapped inside the plot where a narrow window has no room for one line.
+    const QRect bounds = plot.adjusted(8, 8, -8, -8);
+    QRect box = m.boundingRect(bounds, Qt::AlignCenter | Qt::TextWordWrap, text)
+                    .adjusted(-2 * kTextPad, -kTextPad, 2 * kTextPad, kTextPad);
+    box.moveCenter(plot.center());
+    QColor fill = m_diagram->Color();
+    fill.setAlpha(235);
+    p.setPen(QPen(kFirstColor, 1));
+    p.setBrush(fill);
+    p.drawRect(box);
+    p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);
+    p.restore();
 }
 
 RecorderViewActions AddViewActions(QMenu* menu, RecorderOverlay* overlay,

@@ -39,6 +39,8 @@ public:
         std::function<QStringList(const CursorMark&, const CursorMark&)> compare;
         // The legend; none without this.
         std::function<std::vector<LegendEntry>()> legend;
+        // A notice across the middle of the plot ("Warte auf Auslöser: ..."); none while empty.
+        std::function<QString()> banner;
         // Names written beside the plot, right of it, at these vertical values.
         std::vector<std::pair<double, QString>> sideLabels;
     };
@@ -91,9 +93,11 @@ private:
     std::optional<QPoint> anchorOf(const std::optional<CursorMark>& mark, const QRect& plot) const;
     void paintMark(QPainter& p, const std::optional<CursorMark>& mark, const QColor& color,
                    const QRect& plot);
+    void paintBanner(QPainter& p, const QRect& plot, const QString& text);
 
     struct Axes {
         double xMin, xMax, xDiv, yMin, yMax, yDiv;
+        std::optional<int> xDecimals, yDecimals;
     };
 
     QPointer<TDiagramm> m_diagram;

@@ -1,6 +1,7 @@
 // Cursor texts and legend names of the recorder diagrams.
 #include "recorder_readout.h"
 #include "recorder_tables.h"
+#include "value_axes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -27,6 +28,20 @@ QStringList timeDelta(double first, double second) {
             QStringLiteral("1/") + kDelta + QStringLiteral("t = ") + frequency};
 }
 
+// "Temperatur (A) = 23.4 °C"; `prefix` goes before the name.
+QString calibratedLine(const QString& prefix, const Calibration& c, int input, double value,
+                       double k) {
+    return prefix + CalibratedName(c, input) + QStringLiteral(" = ") +
+           FormatCalibrated(value, CalibratedDecimals(c, k)) +
+           (c.unit.isEmpty() ? QString() : QLatin1Char(' ') + c.unit);
+}
+
+// The same line for the change from `v1` to `v2` volts.
+QString calibratedDelta(const QString& prefix, const Calibration& c, int input, double v1,
+                        double v2, double k) {
+    return calibratedLine(prefix + kDelta, c, input, c.apply(v2) - c.apply(v1), k);
+}
+
 QString bitPattern(std::int32_t v) {
     QString bits;
     for (int b = 7; b >= 0; --b) {
@@ -37,24 +52,35 @@ QString bitPattern(std::int32_t v) {
 }
 } // namespace
 
-std::vector<CurveName> YtCurveNames(int channel) {
+std::vector<CurveName> YtCurveNames(int channel, double k, const InputCalibrations& cals) {
     const QString unit = YtChannelCaption(channel);
     std::vector<CurveName> curves;
-    if (YtForm(channel).drawsB) curves.push_back({QStringLiteral("B"), unit, true});
-    if (YtForm(channel).drawsResult) curves.push_back({YtChannelName(channel), unit, false});
+    const auto calibratedName = [&](bool bCurve, const QString& plain) -> CurveName {
+        const auto c = YtCurveCalibration(channel, bCurve, k, cals);
+        if (!c) return {plain, unit, bCurve};
+        return {CalibratedName(*c, bCurve ? 2 : YtForm(channel).resultInput), c->unit, bCurve};
+    };
+    if (YtForm(channel).drawsB) curves.push_back(calibratedName(true, QStringLiteral("B")));
+    if (YtForm(channel).drawsResult)
+        curves.push_back(calibratedName(false, YtChannelName(channel)));
     return curves;
 }
 
-CurveName XyCurveName(int xQuantity, int yQuantity) {
-    return {XyQuantityName(yQuantity) + QStringLiteral(" über ") + XyQuantityName(xQuantity),
-            QStringLiteral("V"), false};
+CurveName XyCurveName(int xQuantity, int yQuantity, double k, const InputCalibrations& cals) {
+    const auto name = [&](int q) {
+        const auto c = XyQuantityCalibration(q, k, cals);
+        return c ? CalibratedName(*c, XyQuantityInput(q)) : XyQuantityName(q);
+    };
+    const auto y = XyQuantityCalibration(yQuantity, k, cals);
+    return {name(yQuantity) + QStringLiteral(" über ") + name(xQuantity),
+            y ? y->unit : QStringLiteral("V"), false};
 }
 
 QString LegendText(const CurveName& curve) {
-    return curve.name + QStringLiteral(" in ") + curve.unit;
+    return curve.unit.isEmpty() ? curve.name : curve.name + QStringLiteral(" in ") + curve.unit;
 }
 
-QStringList YtCursorText(const YtSample& s, int channel, double k) {
+QStringList YtCursorText(const YtSample& s, int channel, double k, const InputCalibrations& cals) {
     QStringList lines{QStringLiteral("t = ") + seconds(s.t / 1000.0) + QStringLiteral(" s"),
                       QStringLiteral("A = ") + volts(s.A / k) + QStringLiteral(" V"),
                       QStringLiteral("B = ") + volts(s.B / k) + QStringLiteral(" V")};
@@ -62,10 +88,14 @@ QStringList YtCursorText(const YtSample& s, int channel, double k) {
         lines << YtChannelName(channel) + QStringLiteral(" = ") +
                      volts(YtResultVolts(channel, s.A, s.B, k)) + QLatin1Char(' ') +
                      YtChannelCaption(channel);
+    for (int input : {1, 2})
+        if (const auto c = cals.active(input))
+            lines << calibratedLine({}, *c, input, c->apply((input == 1 ? s.A : s.B) / k), k);
     return lines;
 }
 
-QStringList YtDeltaText(const YtSample& first, const YtSample& second, int channel, double k) {
+QStringList YtDeltaText(const YtSample& first, const YtSample& second, int channel, double k,
+                        const InputCalibrations& cals) {
     QStringList lines = timeDelta(first.t / 1000.0, second.t / 1000.0);
     lines << kDelta + QStringLiteral("A = ") + volts((second.A - first.A) / k) +
                  QStringLiteral(" V")
@@ -76,6 +106,10 @@ QStringList YtDeltaText(const YtSample& first, const YtSample& second, int chann
                      volts(YtResultVolts(channel, second.A, second.B, k) -
                            YtResultVolts(channel, first.A, first.B, k)) +
                      QLatin1Char(' ') + YtChannelCaption(channel);
+    for (int input : {1, 2})
+        if (const auto c = cals.active(input))
+            lines << calibratedDelta({}, *c, input, (input == 1 ? first.A : first.B) / k,
+                                     (input == 1 ? second.A : second.B) / k, k);
     return lines;
 }
 
@@ -96,14 +130,29 @@ QStringList BitDeltaText(double t1, std::int32_t v1, double t2, std::int32_t v2)
     return lines;
 }
 
-QStringList XyPointText(int index, const XyPoint& p, double k) {
-    return {QStringLiteral("Punkt ") + QString::number(index + 1),
-            QStringLiteral("X = ") + volts(p.X / k) + QStringLiteral(" V"),
-            QStringLiteral("Y = ") + volts(p.Y / k) + QStringLiteral(" V")};
+QStringList XyPointText(int index, const XyPoint& p, double k, const XyAxesInfo& axes) {
+    QStringList lines{QStringLiteral("Punkt ") + QString::number(index + 1),
+                      QStringLiteral("X = ") + volts(p.X / k) + QStringLiteral(" V"),
+                      QStringLiteral("Y = ") + volts(p.Y / k) + QStringLiteral(" V")};
+    if (const auto c = XyQuantityCalibration(axes.xQuantity, k, axes.calibrations))
+        lines << calibratedLine(QStringLiteral("X: "), *c, XyQuantityInput(axes.xQuantity),
+                                c->apply(p.X / k), k);
+    if (const auto c = XyQuantityCalibration(axes.yQuantity, k, axes.calibrations))
+        lines << calibratedLine(QStringLiteral("Y: "), *c, XyQuantityInput(axes.yQuantity),
+                                c->apply(p.Y / k), k);
+    return lines;
 }
 
-QStringList XyDeltaText(const XyPoint& first, const XyPoint& second, double k) {
-    return {
+QStringList XyDeltaText(const XyPoint& first, const XyPoint& second, double k,
+                        const XyAxesInfo& axes) {
+    QStringList lines{
         kDelta + QStringLiteral("X = ") + volts((second.X - first.X) / k) + QStringLiteral(" V"),
         kDelta + QStringLiteral("Y = ") + volts((second.Y - first.Y) / k) + QStringLiteral(" V")};
+    if (const auto c = XyQuantityCalibration(axes.xQuantity, k, axes.calibrations))
+        lines << calibratedDelta(QStringLiteral("X: "), *c, XyQuantityInput(axes.xQuantity),
+                                 first.X / k, second.X / k, k);
+    if (const auto c = XyQuantityCalibration(axes.yQuantity, k, axes.calibrations))
+        lines << calibratedDelta(QStringLiteral("Y: "), *c, XyQuantityInput(axes.yQuantity),
+                                 first.Y / k, second.Y / k, k);
+    return lines;
 }

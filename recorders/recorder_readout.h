@@ -3,14 +3,15 @@
 // Numbers on screen use a decimal point.
 #pragma once
 
+#include "calibration.h"
 #include "recorder_export.h"
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-// A drawn curve: its name, its unit, and whether it is drawn in the highlight colour (the
-// Y-t recorder's B curve) rather than the diagram's red.
+// A drawn curve: its name, its unit, and whether it is drawn in the highlight colour and
+// dashed (the Y-t recorder's B curve) rather than in the diagram's red.
 struct CurveName {
     QString name;
     QString unit;
@@ -18,19 +19,23 @@ struct CurveName {
     bool operator==(const CurveName&) const = default;
 };
 
-// The Y-t channel's curves in drawing order ("B", then "A" for "A und B-Eingang").
-std::vector<CurveName> YtCurveNames(int channel);
-// The XY curve: the Y quantity over the X quantity.
-CurveName XyCurveName(int xQuantity, int yQuantity);
+// The Y-t channel's curves in drawing order ("B", then "A" for "A und B-Eingang"); on a
+// calibrated value axis named after the quantities ("Temperatur (A)") in their unit.
+std::vector<CurveName> YtCurveNames(int channel, double countsPerVolt = 51.0,
+                                    const InputCalibrations& calibrations = {});
+// The XY curve: the Y quantity over the X quantity, calibrated ones by their names.
+CurveName XyCurveName(int xQuantity, int yQuantity, double countsPerVolt = 51.0,
+                      const InputCalibrations& calibrations = {});
 // "A in V".
 QString LegendText(const CurveName& curve);
 
-// "t = 2.340 s", "A = 2.35 V", "B = 1.20 V", and the channel's own value when it combines
-// both inputs.
-QStringList YtCursorText(const YtSample& sample, int channel, double countsPerVolt);
+// "t = 2.340 s", "A = 2.35 V", "B = 1.20 V", the channel's own value when it combines
+// both inputs, and "Temperatur (A) = 23.4 °C" for each calibrated input.
+QStringList YtCursorText(const YtSample& sample, int channel, double countsPerVolt,
+                         const InputCalibrations& calibrations = {});
 // Second cursor minus first: Δt, 1/Δt and the differences of the same values.
 QStringList YtDeltaText(const YtSample& first, const YtSample& second, int channel,
-                        double countsPerVolt);
+                        double countsPerVolt, const InputCalibrations& calibrations = {});
 
 // "t = 2.340 s", "E8…E1 = 1000 0001", "Wert = 129".
 QStringList BitCursorText(double seconds, std::int32_t pattern);
@@ -38,6 +43,15 @@ QStringList BitCursorText(double seconds, std::int32_t pattern);
 QStringList BitDeltaText(double firstSeconds, std::int32_t first, double secondSeconds,
                          std::int32_t second);
 
-// "Punkt 12", "X = 2.35 V", "Y = 1.20 V" (the index counts from 0, the text from 1).
-QStringList XyPointText(int index, const XyPoint& point, double countsPerVolt);
-QStringList XyDeltaText(const XyPoint& first, const XyPoint& second, double countsPerVolt);
+// The quantities an XY cursor names: what is on each axis and their calibrations.
+struct XyAxesInfo {
+    int xQuantity = 0;
+    int yQuantity = 1;
+    InputCalibrations calibrations;
+};
+// "Punkt 12", "X = 2.35 V", "Y = 1.20 V" (the index counts from 0, the text from 1), and for a
+// calibrated axis "X: Temperatur (A) = 23.4 °C".
+QStringList XyPointText(int index, const XyPoint& point, double countsPerVolt,
+                        const XyAxesInfo& axes = {});
+QStringList XyDeltaText(const XyPoint& first, const XyPoint& second, double countsPerVolt,
+                        const XyAxesInfo& axes = {});

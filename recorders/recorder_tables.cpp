@@ -52,17 +52,20 @@ constexpr std::array<YtChannelForm, kYtChannelCount> kYtForms{{
      .name = "A",
      .combine = [](std::int64_t a, std::int64_t) { return a; },
      .exportsB = false,
-     .rampsOutputs = true},
+     .rampsOutputs = true,
+     .resultInput = 1},
     {.text = "B-Eingang",
      .name = "B",
      .combine = [](std::int64_t, std::int64_t b) { return b; },
      .drawsB = true,
      .drawsResult = false,
-     .exportsA = false},
+     .exportsA = false,
+     .resultInput = 2},
     {.text = "A und B-Eingang",
      .name = "A",
      .combine = [](std::int64_t a, std::int64_t) { return a; },
-     .drawsB = true},
+     .drawsB = true,
+     .resultInput = 1},
     {.text = "(A-B)-Eingang",
      .name = "A\u2212B",
      .combine = [](std::int64_t a, std::int64_t b) { return a - b; },
@@ -145,6 +148,10 @@ QString XyQuantityName(int quantity) {
 
 std::int32_t XyQuantityRaw(int quantity, std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(YtForm(xyForm(quantity)).combine(a, b));
+}
+
+int XyQuantityInput(int quantity) {
+    return YtForm(xyForm(quantity)).resultInput;
 }
 
 AxisRange XyQuantityRange(int quantity, double k) {

@@ -41,6 +41,7 @@ struct YtChannelForm {
     bool exportsA = true;        // the inputs written to tables and CSV
     bool exportsB = true;
     bool rampsOutputs = false; // continuous runs count the digital outputs up over the run
+    int resultInput = 0;       // 1 or 2: the red curve is input A or B alone (a calibration fits)
 };
 
 // Y-t channels, in list order.
@@ -60,6 +61,8 @@ constexpr int kXyQuantityCount = 5;
 QStringList XyQuantityTexts();
 QString XyQuantityName(int quantity);
 std::int32_t XyQuantityRaw(int quantity, std::int32_t a, std::int32_t b);
+// 1 or 2 when the quantity is input A or B alone, else 0.
+int XyQuantityInput(int quantity);
 AxisRange XyQuantityRange(int quantity, double countsPerVolt);
 
 // XY rates.

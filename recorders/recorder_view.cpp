@@ -49,6 +49,21 @@ void snapOutward(double lo, double hi, double step, double& min, double& max) {
 }
 } // namespace
 
+ScaledAxis NiceAxis(double lo, double hi) {
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return {};
+    if (lo > hi) std::swap(lo, hi);
+    if (hi - lo <= std::fabs(hi) * 1e-12) {
+        lo -= 1;
+        hi += 1;
+    }
+    ScaledAxis axis;
+    axis.div = NiceGridStep(hi - lo);
+    snapOutward(lo, hi, axis.div, axis.min, axis.max);
+    axis.min += 0.0; // never "-0"
+    axis.decimals = DecimalsForStep(axis.div);
+    return axis;
+}
+
 std::optional<ZoomAxes> ZoomForDrag(const DiagramFrame& f, QPoint from, QPoint to, bool zoomY) {
     constexpr int kMinDrag = 3;
     if (f.width <= 0 || f.height <= 0 || !(f.xMax > f.xMin) || !(f.yMax > f.yMin))
@@ -84,12 +99,18 @@ std::optional<ZoomAxes> ZoomForDrag(const DiagramFrame& f, QPoint from, QPoint t
 
 std::optional<int> NearestXyPoint(const std::vector<XyPoint>& points, int count, double k,
                                   const DiagramFrame& f, QPointF pixel) {
+    return NearestXyPoint(
+        points, count, [k](const XyPoint& p) { return QPointF(p.X / k, p.Y / k); }, f, pixel);
+}
+
+std::optional<int> NearestXyPoint(const std::vector<XyPoint>& points, int count,
+                                  const std::function<QPointF(const XyPoint&)>& toValue,
+                                  const DiagramFrame& f, QPointF pixel) {
     count = std::min(count, static_cast<int>(points.size()));
     std::optional<int> best;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (int j = 0; j < count; ++j) {
-        const XyPoint& p = points[static_cast<std::size_t>(j)];
-        const QPointF at = ValueToPixelF(f, QPointF(p.X / k, p.Y / k));
+        const QPointF at = ValueToPixelF(f, toValue(points[static_cast<std::size_t>(j)]));
         const double dx = at.x() - pixel.x();
         const double dy = at.y() - pixel.y();
         const double distance = dx * dx + dy * dy;

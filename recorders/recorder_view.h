@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QRectF>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,16 @@ struct ZoomAxes {
 // ten parts, but not below a thousandth (the recorders' finest resolution).
 double NiceGridStep(double span);
 int DecimalsForStep(double step);
+
+// An axis from `lo` to `hi` widened to whole steps of NiceGridStep, and the decimals its
+// labels need; a single value gets one unit around it.
+struct ScaledAxis {
+    double min = 0;
+    double max = 1;
+    double div = 0;
+    int decimals = 0;
+};
+ScaledAxis NiceAxis(double lo, double hi);
 
 // A drag from `from` to `to` (pixels) over the plot: only the part inside the plot counts.
 // Without `zoomY` the vertical axis keeps the frame's range. Nothing when the dragged part is
@@ -83,6 +94,10 @@ std::optional<int> HeldSample(const std::vector<Sample>& samples, int count, dou
 // different scales); nothing without points.
 std::optional<int> NearestXyPoint(const std::vector<XyPoint>& points, int count,
                                   double countsPerVolt, const DiagramFrame& frame, QPointF pixel);
+// The same with the points drawn where `toValue` puts them (calibrated axes).
+std::optional<int> NearestXyPoint(const std::vector<XyPoint>& points, int count,
+                                  const std::function<QPointF(const XyPoint&)>& toValue,
+                                  const DiagramFrame& frame, QPointF pixel);
 
 // The parts of a polyline (pixels) that lie inside `clip`, each part a run of points.
 std::vector<std::vector<QPointF>> ClipPolyline(const std::vector<QPointF>& points,

@@ -27,6 +27,9 @@ QString VcdWriter::header() const {
     out += QStringLiteral("$date ") + m_date.toString(Qt::ISODate) + QStringLiteral(" $end\n");
     out += QStringLiteral("$version Tessaro Bit-Schreiber $end\n");
     out += QStringLiteral("$timescale ") + timescaleText(m_unit) + QStringLiteral(" $end\n");
+    if (m_originMs < 0)
+        out += QStringLiteral("$comment Ausl\u00f6ser (t = 0) bei #%1 $end\n")
+                   .arg(std::llround(-static_cast<double>(m_originMs) / m_unit));
     out += QStringLiteral("$scope module Tessaro $end\n");
     for (int b = 0; b < 8; ++b)
         out += QStringLiteral("$var wire 1 %1 E%2 $end\n").arg(vcdId(b)).arg(b + 1);
@@ -35,7 +38,8 @@ QString VcdWriter::header() const {
 }
 
 QString VcdWriter::sample(std::int32_t v, std::int64_t ms) {
-    const auto stamp = static_cast<long long>(std::llround(static_cast<double>(ms) / m_unit));
+    const auto stamp =
+        static_cast<long long>(std::llround(static_cast<double>(ms - m_originMs) / m_unit));
     QString out;
     if (!m_started) {
         m_started = true;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 
 class VcdWriter {
@@ -12,6 +13,10 @@ public:
     // `intervalMs` chooses the time unit (VcdTimescaleMs); `date` goes into the declarations.
     VcdWriter(int intervalMs, const QDateTime& date);
 
+    // The time of the first sample, before the header: a triggered run's samples before its
+    // t = 0 have negative times, which a dump cannot hold, so they move the dump's 0 there and
+    // a comment in the declarations tells where t = 0 lies. Times from 0 on change nothing.
+    void setOrigin(std::int64_t firstMs) { m_originMs = std::min<std::int64_t>(0, firstMs); }
     // Eight one-bit signals E1..E8 (input 1 is bit 0).
     QString header() const;
     // The lines for the pattern `v` taken `ms` milliseconds after the dump's time 0: the first
@@ -25,6 +30,7 @@ public:
 private:
     int m_unit;
     QDateTime m_date;
+    std::int64_t m_originMs = 0;
     bool m_started = false;
     long long m_lastStamp = 0;  // the last time stamp written
     long long m_lastSample = 0; // the time of the last sample, changed or not

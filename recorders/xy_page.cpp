@@ -4,6 +4,7 @@
 #include "recorder_readout.h"
 #include "recorder_tables.h"
 #include "recorder_view.h"
+#include "value_axes.h"
 
 XyPage::XyPage(QWidget* tabSheet, RecorderHost& host)
     : QWidget(tabSheet), m_host(host), m_recorder(host, this) {
@@ -102,12 +103,12 @@ void XyPage::createOverlay() {
     RecorderOverlay::Hooks hooks;
     hooks.canZoom = [this] { return !m_recorder.recording() && m_recorder.count() > 0; };
     hooks.place = [this](QPointF, QPointF pixel) -> std::optional<CursorMark> {
-        const double k = m_host.countsPerVolt();
-        const auto j =
-            NearestXyPoint(m_recorder.points(), m_recorder.count(), k, xyDiagram->Frame(), pixel);
+        const auto toValue = [this](const XyPoint& p) { return shown(p); };
+        const auto j = NearestXyPoint(m_recorder.points(), m_recorder.count(), toValue,
+                                      xyDiagram->Frame(), pixel);
         if (!j) return std::nullopt;
-        const XyPoint& p = m_recorder.points()[static_cast<std::size_t>(*j)];
-        return CursorMark{p.X / k, p.Y / k, *j};
+        const QPointF at = shown(m_recorder.points()[static_cast<std::size_t>(*j)]);
+        return CursorMark{at.x(), at.y(), *j};
     };
     auto point = [this](const CursorMark& m) -> const XyPoint* {
         if (m.index < 0 || m.index >= m_recorder.count()) return nullptr;
@@ -115,15 +116,16 @@ void XyPage::createOverlay() {
     };
     hooks.describe = [this, point](const CursorMark& m) {
         const XyPoint* p = point(m);
-        return p ? XyPointText(m.index, *p, m_host.countsPerVolt()) : QStringList{};
+        return p ? XyPointText(m.index, *p, m_host.countsPerVolt(), axesInfo()) : QStringList{};
     };
     hooks.compare = [this, point](const CursorMark& a, const CursorMark& b) {
         const XyPoint* p = point(a);
         const XyPoint* q = point(b);
-        return p && q ? XyDeltaText(*p, *q, m_host.countsPerVolt()) : QStringList{};
+        return p && q ? XyDeltaText(*p, *q, m_host.countsPerVolt(), axesInfo()) : QStringList{};
     };
     hooks.legend = [this] {
-        const CurveName c = XyCurveName(m_recorder.xQuantity(), m_recorder.yQuantity());
+        const CurveName c = XyCurveName(m_recorder.xQuantity(), m_recorder.yQuantity(),
+                                        m_host.countsPerVolt(), m_host.calibrations());
         return std::vector<LegendEntry>{{LegendText(c), xyDiagram->ColorLine()}};
     };
     xyOverlay = new RecorderOverlay(xyDiagram, RecorderOverlay::Kind::Point, hooks);
@@ -137,11 +139,12 @@ RecorderSaveSources XyPage::saveSources() {
     src.table = [this] { return FileText(m_recorder.exportTable()); };
     src.csv = [this] {
         return XyCsv(m_recorder.points(), m_recorder.count(), m_host.countsPerVolt(),
-                     m_recorder.xQuantity(), m_recorder.yQuantity());
+                     m_recorder.xQuantity(), m_recorder.yQuantity(), m_host.calibrations());
     };
     src.curves = [this] {
         return std::vector<DiagramCurve>{
-            {XyCurvePoints(m_recorder.points(), m_recorder.count(), m_host.countsPerVolt()),
+            {XyCurvePoints(m_recorder.points(), m_recorder.count(), m_host.countsPerVolt(),
+                           m_xCalibration, m_yCalibration),
              xyDiagram->ColorLine()}};
     };
     return src;
@@ -166,10 +169,85 @@ bool XyPage::RestoreRun(const RecoveredRun& run) {
 void XyPage::ApplyVoltageRange(bool threeVolt) {
     if (!xyDiagram) return;
     xyOverlay->showFullView();
-    xyDiagram->setXmax(threeVolt ? 3.5 : 5);
-    xyDiagram->setYmax(threeVolt ? 3.5 : 5);
-    xyDiagram->setYdiv(threeVolt ? 0.5 : 0);
-    xyDiagram->setXdiv(0.5);
+    m_voltXdiv = 0.5;
+    m_voltYdiv = threeVolt ? 0.5 : 0;
+    refreshCalibrations();
+    // A calibrated axis follows the input's new full scale instead.
+    if (m_xCalibration) {
+        applyAxis(true);
+    } else {
+        xyDiagram->setXmax(threeVolt ? 3.5 : 5);
+        xyDiagram->setXdiv(m_voltXdiv);
+    }
+    if (m_yCalibration) {
+        applyAxis(false);
+    } else {
+        xyDiagram->setYmax(threeVolt ? 3.5 : 5);
+        xyDiagram->setYdiv(m_voltYdiv);
+    }
+}
+
+void XyPage::ApplyCalibration() {
+    if (!xyDiagram) return;
+    xyOverlay->showFullView();
+    refreshCalibrations();
+    applyAxis(true);
+    applyAxis(false);
+    xyDiagram->Invalidate();
+    xyOverlay->update();
+}
+
+void XyPage::refreshCalibrations() {
+    const double k = m_host.countsPerVolt();
+    m_xCalibration = XyQuantityCalibration(m_recorder.xQuantity(), k, m_host.calibrations());
+    m_yCalibration = XyQuantityCalibration(m_recorder.yQuantity(), k, m_host.calibrations());
+}
+
+XyAxesInfo XyPage::axesInfo() const {
+    return {m_recorder.xQuantity(), m_recorder.yQuantity(), m_host.calibrations()};
+}
+
+QPointF XyPage::shown(QPointF volts) const {
+    return {CurveValue(m_xCalibration, volts.x()), CurveValue(m_yCalibration, volts.y())};
+}
+
+QPointF XyPage::shown(const XyPoint& raw) const {
+    const double k = m_host.countsPerVolt();
+    return shown(QPointF(raw.X / k, raw.Y / k));
+}
+
+void XyPage::applyAxis(bool xAxis) {
+    const int q = xAxis ? m_recorder.xQuantity() : m_recorder.yQuantity();
+    const double k = m_host.countsPerVolt();
+    TDiagramm& d = *xyDiagram;
+    const auto calibrated = XyCalibratedAxis(q, k, m_host.calibrations());
+    bool& flag = xAxis ? m_xAxisCalibrated : m_yAxisCalibrated;
+    const bool wasCalibrated = std::exchange(flag, calibrated.has_value());
+    const AxisRange volts = XyQuantityRange(q, k);
+    const double min = calibrated ? calibrated->axis.min : volts.min;
+    const double max = calibrated ? calibrated->axis.max : volts.max;
+    const QString caption = calibrated ? calibrated->caption : QStringLiteral("V");
+    std::optional<int> decimals;
+    if (calibrated) decimals = calibrated->axis.decimals;
+    if (xAxis) {
+        d.setXmin(min);
+        d.setXmax(max);
+        d.setCaptionX(caption);
+        if (calibrated)
+            d.setXdiv(calibrated->axis.div);
+        else if (wasCalibrated)
+            d.setXdiv(m_voltXdiv);
+        d.setTickDecimals(decimals, d.TickDecimalsY());
+    } else {
+        d.setYmin(min);
+        d.setYmax(max);
+        d.setCaptionY(caption);
+        if (calibrated)
+            d.setYdiv(calibrated->axis.div);
+        else if (wasCalibrated)
+            d.setYdiv(m_voltYdiv);
+        d.setTickDecimals(d.TickDecimalsX(), decimals);
+    }
 }
 
 void XyPage::ApplyPageRule(bool onXyPage) {
@@ -201,18 +279,16 @@ void XyPage::xytimeChange() {
 
 void XyPage::ComboBoxXYXChange() {
     m_recorder.setXQuantity(ComboBoxXYX->currentIndex());
-    const AxisRange r = XyQuantityRange(ComboBoxXYX->currentIndex(), m_host.countsPerVolt());
     xyOverlay->showFullView();
-    xyDiagram->setXmin(r.min);
-    xyDiagram->setXmax(r.max);
+    refreshCalibrations();
+    applyAxis(true);
 }
 
 void XyPage::ComboBoxXYYChange() {
     m_recorder.setYQuantity(ComboBoxXYY->currentIndex());
-    const AxisRange r = XyQuantityRange(ComboBoxXYY->currentIndex(), m_host.countsPerVolt());
     xyOverlay->showFullView();
-    xyDiagram->setYmin(r.min);
-    xyDiagram->setYmax(r.max);
+    refreshCalibrations();
+    applyAxis(false);
 }
 
 void XyPage::setBarMoving(bool moving) {
@@ -226,22 +302,25 @@ void XyPage::setBarMoving(bool moving) {
 }
 
 void XyPage::drawSegment(int to) {
-    const double k = m_host.countsPerVolt();
-    const XyPoint& p = m_recorder.points()[static_cast<std::size_t>(to - 1)];
-    const XyPoint& q = m_recorder.points()[static_cast<std::size_t>(to)];
-    xyDiagram->DrawLine(p.X / k, p.Y / k, q.X / k, q.Y / k);
+    const QPointF p = shown(m_recorder.points()[static_cast<std::size_t>(to - 1)]);
+    const QPointF q = shown(m_recorder.points()[static_cast<std::size_t>(to)]);
+    xyDiagram->DrawLine(p.x(), p.y(), q.x(), q.y());
 }
 
 void XyPage::drawCursor(QPointF oldCursor, int segment, QPointF newCursor) {
     if (!xyDiagram) return;
     xyDiagram->setPenMode(TDiagramm::PenMode::Xor);
-    if (oldCursor.x() != XyRecorder::kNoCursor) xyDiagram->DrawPoint(oldCursor.x(), oldCursor.y());
+    if (oldCursor.x() != XyRecorder::kNoCursor) {
+        const QPointF old = shown(oldCursor);
+        xyDiagram->DrawPoint(old.x(), old.y());
+    }
     if (segment > 0) {
         xyDiagram->setPenMode(TDiagramm::PenMode::Copy);
         drawSegment(segment);
         xyDiagram->setPenMode(TDiagramm::PenMode::Xor);
     }
-    xyDiagram->DrawPoint(newCursor.x(), newCursor.y());
+    const QPointF now = shown(newCursor);
+    xyDiagram->DrawPoint(now.x(), now.y());
     xyDiagram->setPenMode(TDiagramm::PenMode::Copy);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "recorder_overlay.h"
+#include "recorder_readout.h"
 #include "recorder_save.h"
 #include "recorder_ui.h"
 #include "recording_journal.h"
@@ -22,6 +23,8 @@ public:
     void CreateDiagram();
     // The voltage-range switch of the overview page.
     void ApplyVoltageRange(bool threeVolt);
+    // The host's calibrations changed: axes, curve, cursors and legend follow.
+    void ApplyCalibration();
     // On every page change: xytimer runs on the XY page (for the ink bar) or while a
     // recording runs, and stands still otherwise.
     void ApplyPageRule(bool onXyPage);
@@ -71,7 +74,22 @@ private:
     void drawCursor(QPointF oldCursor, int segment, QPointF newCursor);
     void drawSegment(int to);
     void setBarMoving(bool moving);
+    // The X or Y axis: in volts as the tables give it, or in the calibrated unit.
+    void applyAxis(bool xAxis);
+    // Where a point in volts is drawn: its calibrated values on calibrated axes.
+    QPointF shown(QPointF volts) const;
+    QPointF shown(const XyPoint& raw) const;
+    XyAxesInfo axesInfo() const;
+    void refreshCalibrations();
 
     RecorderHost& m_host;
     XyRecorder m_recorder;
+    // The calibrations of the two axes, taken when they change (a repaint draws thousands of
+    // points with them).
+    std::optional<Calibration> m_xCalibration;
+    std::optional<Calibration> m_yCalibration;
+    double m_voltXdiv = 0; // the grid steps the voltage range gives the volts axes
+    double m_voltYdiv = 0;
+    bool m_xAxisCalibrated = false;
+    bool m_yAxisCalibrated = false;
 };

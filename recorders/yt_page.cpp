@@ -4,12 +4,18 @@
 #include "recorder_readout.h"
 #include "recorder_tables.h"
 #include "recorder_view.h"
+#include "value_axes.h"
 
 #include <QApplication>
 
 namespace {
 QColor curveColor(bool bCurve) {
     return bCurve ? QApplication::palette().color(QPalette::Highlight) : QColor(255, 0, 0);
+}
+
+// The B curve is dashed as well, so that the two curves differ without colour too.
+Qt::PenStyle curveStyle(bool bCurve) {
+    return bCurve ? kSecondCurveStyle : Qt::SolidLine;
 }
 } // namespace
 
@@ -32,6 +38,7 @@ YtPage::YtPage(QWidget* tabSheet, RecorderHost& host)
     LabelYTA = new QLabel;
     LabelYTB = new QLabel;
     LabelYTC = new QLabel;
+    ytTrigger = new TriggerControls(m_recorder, host, this, ytmenu);
     QGridLayout* bar = parts.barLayout;
     bar->addWidget(ButtonYT, 0, 0);
     bar->addWidget(Timeyt, 0, 1);
@@ -41,6 +48,7 @@ YtPage::YtPage(QWidget* tabSheet, RecorderHost& host)
     bar->addWidget(LabelYTA, 1, 0);
     bar->addWidget(LabelYTB, 1, 1);
     bar->addWidget(LabelYTC, 1, 2);
+    bar->addWidget(ytTrigger->label, 1, 3, 1, 2);
 
     // The recorder reads the lists' current state; the handlers run on the user's choice.
     connect(Timeyt, &QComboBox::currentIndexChanged, &m_recorder, &YtRecorder::setDuration);
@@ -58,6 +66,16 @@ YtPage::YtPage(QWidget* tabSheet, RecorderHost& host)
     connect(&m_recorder, &TimedRecorder::sampleStored, this, &YtPage::onSampleStored);
     connect(&m_recorder, &TimedRecorder::runStarting, this, [this] {
         if (ytOverlay) ytOverlay->startOver();
+    });
+    // The kept pre-trigger samples appear all at once: the repaint draws them.
+    connect(&m_recorder, &TimedRecorder::triggered, this, [this] {
+        if (ytDiagram) ytDiagram->Invalidate();
+    });
+    connect(ytTrigger, &TriggerControls::triggerChanged, this, [this] {
+        if (ytDiagram) applyTimeAxis();
+    });
+    connect(ytTrigger, &TriggerControls::bannerChanged, this, [this] {
+        if (ytOverlay) ytOverlay->update();
     });
 }
 
@@ -91,20 +109,25 @@ void YtPage::createOverlay() {
     };
     hooks.describe = [this, sample](const CursorMark& m) {
         const YtSample* s = sample(m);
-        return s ? YtCursorText(*s, m_recorder.channel(), m_host.countsPerVolt()) : QStringList{};
+        return s ? YtCursorText(*s, m_recorder.channel(), m_host.countsPerVolt(),
+                                m_host.calibrations())
+                 : QStringList{};
     };
     hooks.compare = [this, sample](const CursorMark& a, const CursorMark& b) {
         const YtSample* s = sample(a);
         const YtSample* t = sample(b);
-        return s && t ? YtDeltaText(*s, *t, m_recorder.channel(), m_host.countsPerVolt())
+        return s && t ? YtDeltaText(*s, *t, m_recorder.channel(), m_host.countsPerVolt(),
+                                    m_host.calibrations())
                       : QStringList{};
     };
     hooks.legend = [this] {
         std::vector<LegendEntry> entries;
-        for (const CurveName& c : YtCurveNames(m_recorder.channel()))
-            entries.push_back({LegendText(c), curveColor(c.highlight)});
+        for (const CurveName& c :
+             YtCurveNames(m_recorder.channel(), m_host.countsPerVolt(), m_host.calibrations()))
+            entries.push_back({LegendText(c), curveColor(c.highlight), curveStyle(c.highlight)});
         return entries;
     };
+    hooks.banner = [this] { return ytTrigger->banner(); };
     ytOverlay = new RecorderOverlay(ytDiagram, RecorderOverlay::Kind::TimeLine, hooks);
     ytView = AddViewActions(ytmenu, ytOverlay, [this] { ytSaveAsClick(); });
 }
@@ -116,15 +139,15 @@ RecorderSaveSources YtPage::saveSources() {
     src.table = [this] { return FileText(m_recorder.exportTable()); };
     src.csv = [this] {
         return YtCsv(m_recorder.samples(), m_recorder.count(), m_recorder.channel(),
-                     m_host.countsPerVolt());
+                     m_host.countsPerVolt(), m_host.calibrations());
     };
     src.curves = [this] {
         std::vector<DiagramCurve> curves;
         for (const CurveName& c : YtCurveNames(m_recorder.channel()))
             curves.push_back(
                 {YtCurvePoints(m_recorder.samples(), m_recorder.count(), m_recorder.channel(),
-                               m_host.countsPerVolt(), c.highlight),
-                 curveColor(c.highlight)});
+                               m_host.countsPerVolt(), c.highlight, curveCalibration(c.highlight)),
+                 curveColor(c.highlight), curveStyle(c.highlight)});
         return curves;
     };
     return src;
@@ -150,8 +173,55 @@ bool YtPage::RestoreRun(const RecoveredRun& run) {
 void YtPage::ApplyVoltageRange(bool threeVolt) {
     if (!ytDiagram) return;
     ytOverlay->showFullView();
-    ytDiagram->setYmax(threeVolt ? 3.5 : 5);
-    ytDiagram->setYdiv(threeVolt ? 0.5 : 0);
+    m_voltYdiv = threeVolt ? 0.5 : 0;
+    if (m_calibratedAxis) {
+        // The calibrated range follows the input's new full scale.
+        applyValueAxis();
+    } else {
+        ytDiagram->setYmax(threeVolt ? 3.5 : 5);
+        ytDiagram->setYdiv(m_voltYdiv);
+    }
+    ytDiagram->Invalidate();
+}
+
+void YtPage::ApplyCalibration() {
+    if (!ytDiagram) return;
+    ytOverlay->showFullView();
+    applyValueAxis();
+    ytDiagram->Invalidate();
+    ytOverlay->update();
+}
+
+std::optional<Calibration> YtPage::curveCalibration(bool bCurve) const {
+    return YtCurveCalibration(m_recorder.channel(), bCurve, m_host.countsPerVolt(),
+                              m_host.calibrations());
+}
+
+void YtPage::applyValueAxis() {
+    const int c = m_recorder.channel();
+    const auto calibrated = YtCalibratedAxis(c, m_host.countsPerVolt(), m_host.calibrations());
+    const bool wasCalibrated = std::exchange(m_calibratedAxis, calibrated.has_value());
+    if (calibrated) {
+        ytDiagram->setCaptionY(calibrated->caption);
+        ytDiagram->setYmin(calibrated->axis.min);
+        ytDiagram->setYmax(calibrated->axis.max);
+        ytDiagram->setYdiv(calibrated->axis.div);
+        ytDiagram->setTickDecimals(ytDiagram->TickDecimalsX(), calibrated->axis.decimals);
+        return;
+    }
+    const AxisRange range = YtChannelRange(c, m_host.countsPerVolt());
+    ytDiagram->setCaptionY(YtChannelCaption(c));
+    ytDiagram->setYmin(range.min);
+    ytDiagram->setYmax(range.max);
+    if (wasCalibrated) {
+        ytDiagram->setYdiv(m_voltYdiv);
+        ytDiagram->setTickDecimals(ytDiagram->TickDecimalsX(), std::nullopt);
+    }
+}
+
+void YtPage::applyTimeAxis() {
+    ytOverlay->showFullView();
+    ApplyTimeAxis(*ytDiagram, DurationAt(Timeyt->currentIndex()), m_recorder.trigger());
     ytDiagram->Invalidate();
 }
 
@@ -165,21 +235,13 @@ void YtPage::YTtimerTimer() {
 
 void YtPage::TimeytChange() {
     m_recorder.setDuration(Timeyt->currentIndex());
-    const RecorderDuration& d = DurationAt(Timeyt->currentIndex());
-    ytOverlay->showFullView();
-    ytDiagram->setXmax(d.xMax());
-    ytDiagram->setXdiv(d.gridStep);
-    ytDiagram->Invalidate();
+    applyTimeAxis();
 }
 
 void YtPage::ytchannelChange() {
-    const int c = ytchannel->currentIndex();
-    m_recorder.setChannel(c);
-    const AxisRange range = YtChannelRange(c, m_host.countsPerVolt());
+    m_recorder.setChannel(ytchannel->currentIndex());
     ytOverlay->showFullView();
-    ytDiagram->setCaptionY(YtChannelCaption(c));
-    ytDiagram->setYmin(range.min);
-    ytDiagram->setYmax(range.max);
+    applyValueAxis();
     ytDiagram->Invalidate();
 }
 
@@ -187,16 +249,21 @@ void YtPage::drawCurve(bool bCurve, int from, int to) {
     const double k = m_host.countsPerVolt();
     const int c = m_recorder.channel();
     const std::vector<YtSample>& s = m_recorder.samples();
+    const std::optional<Calibration> cal = curveCalibration(bCurve);
+    const auto value = [&](const YtSample& p) {
+        return CurveValue(cal, bCurve ? p.B / k : YtResultVolts(c, p.A, p.B, k));
+    };
     ytDiagram->setColorLine(curveColor(bCurve));
+    ytDiagram->setLineStyle(curveStyle(bCurve));
+    // A redraw from the start begins the dash pattern anew; a new segment goes on with it.
+    ytDiagram->setDashPhase(from <= 1 ? 0 : m_bDashPhase);
     for (int j = std::max(from, 1); j <= to; ++j) {
         const YtSample& p = s[static_cast<std::size_t>(j - 1)];
         const YtSample& q = s[static_cast<std::size_t>(j)];
-        if (bCurve)
-            ytDiagram->DrawLine(p.t / 1000.0, p.B / k, q.t / 1000.0, q.B / k);
-        else
-            ytDiagram->DrawLine(p.t / 1000.0, YtResultVolts(c, p.A, p.B, k), q.t / 1000.0,
-                                YtResultVolts(c, q.A, q.B, k));
+        ytDiagram->DrawLine(p.t / 1000.0, value(p), q.t / 1000.0, value(q));
     }
+    if (bCurve) m_bDashPhase = ytDiagram->dashPhase();
+    ytDiagram->setLineStyle(Qt::SolidLine);
 }
 
 void YtPage::onSampleStored(int index) {

@@ -6,6 +6,7 @@
 #include "recorder_save.h"
 #include "recorder_ui.h"
 #include "recording_journal.h"
+#include "trigger_controls.h"
 #include "yt_recorder.h"
 
 #include <QCheckBox>
@@ -21,6 +22,10 @@ public:
     void CreateDiagram();
     // The voltage-range switch of the overview page.
     void ApplyVoltageRange(bool threeVolt);
+    // The host's calibrations changed: value axis, curves, cursors and legend follow.
+    void ApplyCalibration();
+    // The start condition of the next runs (from the set-up file, or the dialog).
+    void setTrigger(const TriggerSettings& trigger) { ytTrigger->setTrigger(trigger); }
 
     // Handlers, also called by the program runner ("TY-SCHREIBER" clicks ButtonYT).
     void ButtonYTClick();
@@ -37,6 +42,8 @@ public:
     bool RestoreRun(const RecoveredRun& run);
 
     YtRecorder& recorder() { return m_recorder; }
+    // What "Speichern unter ..." writes: the tables and the curves as drawn.
+    RecorderSaveSources saveSources();
 
     // Controls, named as in the window design.
     QFrame* PanelYT;
@@ -56,13 +63,21 @@ public:
     // Cursors, legend and zoom over ytDiagram, and their menu entries.
     RecorderOverlay* ytOverlay = nullptr;
     RecorderViewActions ytView;
+    // "Auslöser", Esc while waiting and the time axis of triggered runs.
+    TriggerControls* ytTrigger = nullptr;
 
 private:
     void createOverlay();
-    RecorderSaveSources saveSources();
     void onSampleStored(int index);
     void drawCurve(bool bCurve, int from, int to);
+    void applyTimeAxis();
+    // The value axis of the channel: in volts as the tables give it, or in the calibrated unit.
+    void applyValueAxis();
+    std::optional<Calibration> curveCalibration(bool bCurve) const;
 
     RecorderHost& m_host;
     YtRecorder m_recorder;
+    double m_voltYdiv = 0;   // the grid step the voltage range gives the volts axis
+    double m_bDashPhase = 0; // where the dashed B curve's pattern goes on
+    bool m_calibratedAxis = false;
 };

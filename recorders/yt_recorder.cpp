@@ -27,6 +27,12 @@ bool YtRecorder::readInputs() {
     return m_b >= 0;
 }
 
+std::optional<std::int32_t> YtRecorder::ownReading(const TriggerSettings& trigger) const {
+    if (trigger.source == TriggerSettings::Source::A) return m_a;
+    if (trigger.source == TriggerSettings::Source::B) return m_b;
+    return std::nullopt;
+}
+
 void YtRecorder::storeSample(int index, std::int32_t t, const WallTime& wall) {
     m_samples[static_cast<std::size_t>(index)] = {m_a, m_b, t, wall};
 }

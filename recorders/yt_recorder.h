@@ -27,6 +27,10 @@ protected:
     bool readInputs() override;
     void storeSample(int index, std::int32_t t, const WallTime& wall) override;
     void afterSample(int index) override;
+    std::optional<std::int32_t> ownReading(const TriggerSettings& trigger) const override;
+    void arrangePreTrigger(int count, int oldest, std::int32_t t0) override {
+        ArrangePreTrigger(m_samples, count, oldest, t0);
+    }
 
 private:
     std::vector<YtSample> m_samples;

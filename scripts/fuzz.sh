@@ -15,8 +15,9 @@ CC=clang CXX=clang++ CMAKE_BUILD_TYPE=RelWithDebInfo scripts/setup.sh "$build" -
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   targets=(fuzz_program_run fuzz_program_file fuzz_expressions fuzz_hex_image
-    fuzz_serial_replies fuzz_upload fuzz_save_paths fuzz_settings fuzz_command_line
-    fuzz_port_discovery fuzz_export_formats fuzz_firmware fuzz_class_payload fuzz_journal)
+    fuzz_serial_replies fuzz_upload fuzz_save_paths fuzz_setup_file fuzz_settings
+    fuzz_command_line fuzz_port_discovery fuzz_export_formats fuzz_firmware fuzz_class_payload
+    fuzz_journal)
 fi
 
 mkdir -p "$build/seeds/hex"

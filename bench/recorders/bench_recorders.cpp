@@ -2,9 +2,11 @@
 // sample-time jitter of a 10 s run at 20 ms in simulation on the real clock and timer, the
 // repaint of an XY diagram with 8190 recorded segments and the cost of one XY tick, and the
 // paint of the layer over the diagram (legend, two cursors with their texts) that every
-// update of the diagram repaints as well.
+// update of the diagram repaints as well, and the cost of a tick at 20 ms while a run waits for
+// its trigger, next to a tick of a run that records.
 #include "clock.h"
 #include "recorder_tables.h"
+#include "trigger.h"
 #include "xy_page.h"
 #include "yt_page.h"
 
@@ -161,6 +163,34 @@ void xyFigures(QSize size) {
                 median(idle), static_cast<int>(idle.size()), median(recording),
                 static_cast<int>(recording.size()));
 }
+// Ticks of a run at 20 ms on the test clock: recording without a trigger, waiting for one
+// that never comes (A never reaches 5 V in simulation), and waiting for a digital input,
+// which the Y-t recorder reads in addition.
+void triggerTickCost() {
+    BenchHost host;
+    std::uint32_t now = 0;
+    interfacebox::SetMillisecondClock([&now] { return now; });
+    const auto ticks = [&](const QString& written) {
+        YtRecorder recorder(host);
+        recorder.setDuration(3);
+        if (!written.isEmpty()) recorder.setTrigger(*ParseTriggerText(written));
+        recorder.startStop();
+        recorder.timer()->stop();
+        return timeEach(490, [&] {
+            now += 20;
+            recorder.tick();
+        });
+    };
+    const std::vector<double> plain = ticks({});
+    const std::vector<double> analog = ticks(QStringLiteral("A:steigt:5"));
+    const std::vector<double> digital = ticks(QStringLiteral("E1:steigt"));
+    interfacebox::SetMillisecondClock({});
+    std::printf("Y-t tick at 20 ms in simulation, median of 490: recording %.2f us, waiting for "
+                "A %.2f us (+%.2f), waiting for E1 %.2f us (+%.2f, one more reading)\n",
+                median(plain) * 1000, median(analog) * 1000,
+                (median(analog) - median(plain)) * 1000, median(digital) * 1000,
+                (median(digital) - median(plain)) * 1000);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -172,5 +202,6 @@ int main(int argc, char** argv) {
     xyFigures(QSize(700, 500));
     xyFigures(QSize(437, 330));
     ytJitter();
+    triggerTickCost();
     return 0;
 }

@@ -35,7 +35,8 @@ void TstCommandLine::usage_data() {
     QTest::addColumn<QString>("out"); // the start of standard output
     QTest::addColumn<QString>("err"); // the start of standard error
 
-    const QString help = QStringLiteral("Aufruf: tessaro [DATEI.tqx] [--port PORT [--connect]]\n");
+    const QString help = QStringLiteral(
+        "Aufruf: tessaro [DATEI.tqx | DATEI.tqm] [--setup DATEI.tqm] [--port PORT [--connect]]\n");
     const QString hint = QStringLiteral("Alle Betriebsarten und Optionen: tessaro --help");
     const QString recordHint = QStringLiteral("Alle Optionen und ihre Werte: tessaro --help");
     QTest::newRow("help") << QStringList{"--help"} << 0 << help << QString();
@@ -58,6 +59,28 @@ void TstCommandLine::usage_data() {
         << "Wert fehlt: --port\n" + help + hint;
     QTest::newRow("connect without a port") << QStringList{"--connect"} << 2 << QString()
                                             << "--connect braucht --port PORT\n" + help + hint;
+    QTest::newRow("window set-up without a name")
+        << QStringList{"--setup"} << 2 << QString() << "Wert fehlt: --setup\n" + help + hint;
+    QTest::newRow("record, trigger without its level")
+        << QStringList{"--record", "yt", "--trigger", "A:steigt"} << 2 << QString()
+        << QStringLiteral("Ungültige Angabe: --trigger A:steigt\nAuslöser: QUELLE:FLANKE[:PEGEL]");
+    QTest::newRow("record, trigger level outside the range")
+        << QStringList{"--record", "yt", "--trigger", "A:steigt:5,5"} << 2 << QString()
+        << QStringLiteral("Der Auslösepegel 5.50 V liegt außerhalb des Messbereichs 0 bis 5.00 V."
+                          "\nAufruf: tessaro --record yt");
+    QTest::newRow("record, pre-trigger without a trigger")
+        << QStringList{"--record", "bit", "--pretrigger", "20"} << 2 << QString()
+        << QStringLiteral("--pretrigger braucht --trigger.\nAufruf:");
+    QTest::newRow("record, pre-trigger above 90 %")
+        << QStringList{"--record", "bit", "--trigger", "E1:fällt", "--pretrigger", "95"} << 2
+        << QString() << QStringLiteral("Ungültige Angabe: --pretrigger 95\nAufruf:");
+    QTest::newRow("record, XY has no trigger")
+        << QStringList{"--record", "xy", "--trigger", "A:steigt:1"} << 2 << QString()
+        << QStringLiteral("Unbekannte Option für --record xy: --trigger\nAufruf:");
+    QTest::newRow("record, set-up file missing")
+        << QStringList{"--record", "yt", "--setup", "/nirgends/kurs.tqm"} << 2 << QString()
+        << QStringLiteral("Der Messaufbau \u201e/nirgends/kurs.tqm\u201c kann nicht verwendet "
+                          "werden: die Datei gibt es nicht.\n");
     QTest::newRow("list ports with more") << QStringList{"--list-ports", "x"} << 2 << QString()
                                           << "--list-ports nimmt keine weiteren Angaben.\n" + hint;
     QTest::newRow("list i2c with more") << QStringList{"--list-i2c", "x"} << 2 << QString()
@@ -138,13 +161,33 @@ void TstCommandLine::helpNamesEveryModeAndOption() {
     Tessaro tessaro({QStringLiteral("--help")});
     QCOMPARE(tessaro.finish(), 0);
     const QStringList lines = tessaro.out().split('\n');
-    for (const char* option :
-         {"--list-ports", "--list-i2c",  "--probe PORT", "--upload-firmware PORT",
-          "--record yt",  "--record xy", "--record bit", "--run DATEI.tqx",
-          "--help",       "--version",   "--port PORT",  "--connect",
-          "--duration I", "--channel C", "--continuous", "--rate R",
-          "--x Q, --y Q", "--points N",  "--seconds S",  "--format F",
-          "--stream",     "--delay P",   "DATEI.tqx"}) {
+    for (const char* option : {"--list-ports",
+                               "--list-i2c",
+                               "--probe PORT",
+                               "--upload-firmware PORT",
+                               "--record yt",
+                               "--record xy",
+                               "--record bit",
+                               "--run DATEI.tqx",
+                               "--help",
+                               "--version",
+                               "--port PORT",
+                               "--connect",
+                               "--duration I",
+                               "--channel C",
+                               "--continuous",
+                               "--rate R",
+                               "--x Q, --y Q",
+                               "--points N",
+                               "--seconds S",
+                               "--format F",
+                               "--stream",
+                               "--delay P",
+                               "DATEI.tqx",
+                               "DATEI.tqm",
+                               "--setup DATEI.tqm",
+                               "--trigger Q:F[:P]",
+                               "--pretrigger P"}) {
         // Each has a line of its own that starts with it and says what it means.
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
             return l.startsWith(QStringLiteral("  ") + QLatin1String(option) + QLatin1Char(' '));

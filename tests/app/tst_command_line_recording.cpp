@@ -1,10 +1,13 @@
 // Recordings and program runs by the tessaro executable against the firmware on the simulated
 // Uno (tessaro-virtual-box) with steady inputs: the XY time limit, SIGINT and SIGTERM printing
 // what was recorded, the box lost mid-run, a continuous recording that waits for the same box
-// to come back, and a program run that ends when its box is lost.
+// to come back, a program run that ends when its box is lost, triggered runs catching a step
+// of the box's input at t = 0, a trigger that never comes, and a set-up file's calibration in
+// the CSV.
 #include "tessaro_process.h"
 #include "virtual_box.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <unistd.h>
@@ -15,6 +18,10 @@ private slots:
     void xyEndsAfterItsSecondsWithSteadyInputs();
     void recordingEndedEarly_data();
     void recordingEndedEarly();
+    void triggerCatchesTheStepAtTimeZero_data();
+    void triggerCatchesTheStepAtTimeZero();
+    void triggerThatNeverComesEndsWithItsSeconds();
+    void setupCalibratesTheCsv();
     void continuousRecordingWaitsForTheSameBox();
     void programRunEndsWithItsBox_data();
     void programRunEndsWithItsBox();
@@ -132,6 +139,138 @@ void TstCommandLineRecording::recordingEndedEarly() {
     QVERIFY2(tessaro.err().endsWith(last + '\n'), qPrintable(tessaro.err()));
 }
 
+// Each row: a recording at 20 ms that waits for its trigger; once it waits and the pre-trigger
+// part has had time to fill, one command steps the box's input. The sample at t = 0 must be
+// the first to see the step, the one before it the last not to, one interval earlier.
+void TstCommandLineRecording::triggerCatchesTheStepAtTimeZero_data() {
+    QTest::addColumn<QStringList>("args");   // without the port
+    QTest::addColumn<QString>("before");     // the box command for the old level
+    QTest::addColumn<QString>("step");       // the box command for the new one
+    QTest::addColumn<QString>("columnName"); // the CSV column that shows it
+    QTest::addColumn<QString>("oldValue");
+    QTest::addColumn<QString>("newValue");
+    QTest::addColumn<int>("preCount"); // at most this many samples before t = 0
+    const QStringList yt{"--record", "yt", "--duration", "0", "--channel", "2", "--format", "csv"};
+    const QStringList bit{"--record", "bit", "--duration", "0", "--format", "csv"};
+    const auto row = [](const char* name, const QStringList& args, const char* before,
+                        const char* step, const char* column, const char* oldValue,
+                        const char* newValue, int preCount) {
+        QTest::newRow(name) << args << QString(before) << QString(step) << QString(column)
+                            << QString(oldValue) << QString(newValue) << preCount;
+    };
+    row("A rises through 2,5 V, 10 %", yt + QStringList{"--trigger", "A:steigt:2,5"}, "a 1", "a 4",
+        "A_V", "1.000", "4.000", 5);
+    row("A falls through 2.5 V, none before",
+        yt + QStringList{"--trigger", "A:fällt:2.5", "--pretrigger", "0"}, "a 4", "a 1", "A_V",
+        "4.000", "1.000", 0);
+    row("B either way, 50 %", yt + QStringList{"--trigger", "B:beide:3", "--pretrigger", "50"},
+        "b 4", "b 2", "B_V", "4.000", "2.000", 25);
+    row("B rises to its level exactly, 12,5 %",
+        yt + QStringList{"--trigger", "B:steigt:3", "--pretrigger", "12,5"}, "b 1", "b 3", "B_V",
+        "1.000", "3.000", 6);
+    row("E3 rises, 10 %", bit + QStringList{"--trigger", "E3:steigt"}, "in 0", "in 4", "E3", "0",
+        "1", 5);
+    row("E1 falls, 30 %", bit + QStringList{"--trigger", "E1:fällt", "--pretrigger", "30"},
+        "in 255", "in 254", "E1", "1", "0", 15);
+    row("E8 either way, 10 %", bit + QStringList{"--trigger", "E8:beide"}, "in 0", "in 128", "E8",
+        "0", "1", 5);
+}
+
+void TstCommandLineRecording::triggerCatchesTheStepAtTimeZero() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, before);
+    QFETCH(QString, step);
+    QFETCH(QString, columnName);
+    QFETCH(QString, oldValue);
+    QFETCH(QString, newValue);
+    QFETCH(int, preCount);
+    VirtualBox box;
+    QString error;
+    QVERIFY2(box.start(&error), qPrintable(error));
+    QVERIFY(box.command(QStringLiteral("a 2")) && box.command(QStringLiteral("b 2")));
+    QVERIFY(box.command(before));
+    Tessaro tessaro(args + QStringList{"--seconds", "30", "--port", box.port()});
+    QVERIFY2(tessaro.waitFor(false, QStringLiteral(" Warte auf Auslöser: ")),
+             qPrintable(tessaro.err()));
+    // Long enough on the chip's own clock for the pre-trigger part to fill, even with ticks
+    // that come late on a busy machine.
+    QVERIFY(box.command(QStringLiteral("wait 1500")));
+    QVERIFY(box.command(step));
+    QCOMPARE(tessaro.finish(), 0);
+    const QStringList lines = tessaro.out().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() > 2, qPrintable(tessaro.out() + tessaro.err()));
+    const auto column = lines[0].split(QLatin1Char(',')).indexOf(columnName);
+    QVERIFY2(column > 0, qPrintable(lines[0]));
+    QList<QStringList> rows;
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        rows << lines[i].split(QLatin1Char(','));
+    const auto zero = std::find_if(rows.begin(), rows.end(), [](const QStringList& r) {
+        return r[0] == QLatin1String("0.000");
+    });
+    QVERIFY2(zero != rows.end(), qPrintable(tessaro.out()));
+    const int k = int(zero - rows.begin());
+    QVERIFY2(k <= preCount, qPrintable(QString::number(k)));
+    QCOMPARE(rows[k][column], newValue);
+    for (int j = 0; j < k; ++j) {
+        QVERIFY(rows[j][0].startsWith(QLatin1Char('-')));
+        QCOMPARE(rows[j][column], oldValue);
+    }
+    if (preCount > 0) {
+        QCOMPARE(k, preCount); // the wait filled the pre-trigger part
+        // The last sample before the step is one tick before t = 0: a 20 ms interval, no
+        // longer than the run's other intervals as the timer delivered them.
+        const double gap = -rows[k - 1][0].toDouble();
+        double longest = 0;
+        for (qsizetype j = 1; j < rows.size(); ++j)
+            if (j != k)
+                longest = std::max(longest, rows[j][0].toDouble() - rows[j - 1][0].toDouble());
+        QVERIFY2(gap > 0 && gap <= longest + 0.0005,
+                 qPrintable(QStringLiteral("%1 s, longest other %2 s").arg(gap).arg(longest)));
+    }
+    // The run after the trigger fills the rest of its second.
+    QVERIFY2(rows.size() <= 50, qPrintable(QString::number(rows.size())));
+    QVERIFY(rows.last()[0].toDouble() < 1.0);
+    QVERIFY2(tessaro.err().contains(args.contains(QStringLiteral("bit"))
+                                        ? QStringLiteral(" Bit-Schreiber gestartet\n")
+                                        : QStringLiteral(" TY-Schreiber gestartet\n")),
+             qPrintable(tessaro.err()));
+}
+
+void TstCommandLineRecording::triggerThatNeverComesEndsWithItsSeconds() {
+    VirtualBox box;
+    QVERIFY(startSteadyBox(box));
+    Tessaro tessaro(
+        {"--record", "yt", "--trigger", "A:steigt:4", "--seconds", "1", "--port", box.port()});
+    QCOMPARE(tessaro.finish(), 0);
+    QCOMPARE(tessaro.out(), QString());
+    const QString err = tessaro.err();
+    QVERIFY2(err.contains(QStringLiteral(" Warte auf Auslöser: A steigt über 4.00 V\n")),
+             qPrintable(err));
+    QVERIFY2(err.endsWith(QStringLiteral(" Warten auf Auslöser abgebrochen\n")), qPrintable(err));
+}
+
+void TstCommandLineRecording::setupCalibratesTheCsv() {
+    QTemporaryDir dir;
+    QFile setup(dir.filePath(QStringLiteral("kurs.tqm")));
+    QVERIFY(setup.open(QIODevice::WriteOnly));
+    setup.write(R"({"Tessaro-Messaufbau": 1,
+        "Kalibrierung": {"A": {"Name": "Temperatur", "Einheit": "°C", "Faktor": 20, "Versatz": -10}},
+        "TY-Schreiber": {"Kanal": "A und B-Eingang", "Dauer": "1 Sekunde"}})");
+    setup.close();
+    VirtualBox box;
+    QVERIFY(startSteadyBox(box));
+    Tessaro tessaro(
+        {"--record", "yt", "--format", "csv", "--setup", setup.fileName(), "--port", box.port()});
+    QCOMPARE(tessaro.finish(), 0);
+    const QStringList lines = tessaro.out().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("t_s,datetime,A_V,A_°C,B_V"));
+    // The set-up's duration: one second, at most 50 samples.
+    QVERIFY2(lines.size() > 2 && lines.size() <= 51, qPrintable(QString::number(lines.size())));
+    QVERIFY(lines.last().section(QLatin1Char(','), 0, 0).toDouble() < 1.0);
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        QVERIFY2(lines[i].endsWith(QStringLiteral(",2.000,30.00,3.000")), qPrintable(lines[i]));
+}
+
 void TstCommandLineRecording::continuousRecordingWaitsForTheSameBox() {
     const QString link = QStringLiteral("/dev/shm/tessaro-record-%1").arg(::getpid());
     VirtualBox box({QStringLiteral("--reset-on-open"), QStringLiteral("--link"), link});
@@ -161,11 +300,17 @@ void TstCommandLineRecording::continuousRecordingWaitsForTheSameBox() {
     QCOMPARE(tessaro.finish(), 128 + SIGTERM);
     // Every row of every table is the box's: 2 V and 3 V, never a simulated value.
     const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\t2,00\t3,00$"));
-    const QStringList printed = tessaro.out().split('\n', Qt::SkipEmptyParts);
-    QVERIFY(printed.size() > 50);
-    for (const QString& r : printed)
-        QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
-    QVERIFY(tessaro.out().count(QStringLiteral("\n\n")) >= tablesBefore + 2);
+    // The run cut by the loss, and the runs after the comeback, each with rows of its own
+    // (how many depends on how fast the simulated chip answers on a busy machine).
+    const QStringList tables = tessaro.out().split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+    QVERIFY2(tessaro.out().count(QStringLiteral("\n\n")) >= tablesBefore + 2,
+             qPrintable(tessaro.out()));
+    for (const QString& table : tables) {
+        const QStringList printed = table.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(!printed.isEmpty());
+        for (const QString& r : printed)
+            QVERIFY2(row.match(r).hasMatch(), qPrintable(r));
+    }
 }
 
 // A program on the box's port, lost while it reads inputs or while it only writes and waits:

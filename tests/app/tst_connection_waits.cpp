@@ -1,11 +1,13 @@
 // Connection control offscreen against scripted boxes that make the connect wait: no answer
-// (and what the click then explains), one that drops before the identification, one that
+// (and what the click then explains), one that drops before the identification, a port full
+// of noise (none of them blocks the window), one that
 // answers only after a few probes (busy cursor and status meanwhile), and the user's ways out
 // of a connect: pressing the button again, "Seriell trennen", another page, closing the
 // window.
 #include "fake_serial_box.h"
 #include "fake_system_tree.h"
 #include "interfacebox.h"
+#include "loop_stall.h"
 #include "ltessaro1.h"
 #include "select_port.h"
 
@@ -54,17 +56,20 @@ void TstConnectionWaits::cleanup() {
 void TstConnectionWaits::notRecognised_data() {
     QTest::addColumn<int>("replies"); // replies the box gives before it falls silent
     QTest::addColumn<bool>("brltty"); // brltty took a CH340 adapter
-    QTest::newRow("silent port") << 0 << false;
+    QTest::addColumn<bool>("flood");  // the port sends noise all the time
+    QTest::newRow("silent port") << 0 << false << false;
     // It answers the probe and is gone before the identification: one answer, "not
     // recognised", never "behaves like a Simulation".
-    QTest::newRow("drops before the identification") << 1 << false;
+    QTest::newRow("drops before the identification") << 1 << false << false;
+    QTest::newRow("port full of noise") << -1 << false << true;
     // The board the user meant has no port: the click says why.
-    QTest::newRow("silent port, brltty took the adapter") << 0 << true;
+    QTest::newRow("silent port, brltty took the adapter") << 0 << true << false;
 }
 
 void TstConnectionWaits::notRecognised() {
     QFETCH(int, replies);
     QFETCH(bool, brltty);
+    QFETCH(bool, flood);
     FakeSystemTree sys;
     if (brltty) {
         sys.addUsbDevice("pci0/usb1/1-4", "1a86", "7523", "USB Serial");
@@ -75,13 +80,17 @@ void TstConnectionWaits::notRecognised() {
     box.setReply(BOX_CMD_DIN, 0x01);
     box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
     box.setRepliesLeft(replies);
+    box.setFlood(flood);
     OverviewPage* p = form->overview;
     selectPort(p, portOf(box));
+    LoopStall stall;
     QTest::mouseClick(p->Button1, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(form->statusText(),
                               QStringLiteral(" Hardware an ") + portOf(box) +
                                   QStringLiteral(" nicht erkannt, nur Simulationswerte."),
                               5000);
+    stall.stop();
+    QVERIFY2(stall.longest() < 50, qPrintable(QString::number(stall.longest())));
     QVERIFY(!IsConnected());
     QCOMPARE(SerialHandle(), 0);
     QVERIFY(!p->CheckBoxNeedle->isChecked());

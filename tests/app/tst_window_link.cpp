@@ -73,9 +73,7 @@ bool TstWindowLink::startAndConnect(VirtualBox& box, const QString& path) {
     OverviewPage* p = form->overview;
     selectPort(p, portOf(path));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QDeadlineTimer deadline(10000);
-    while (!IsConnected() && !deadline.hasExpired())
-        QTest::qWait(10);
+    QTest::qWaitFor([] { return IsConnected(); }, 10000);
     return IsConnected() && form->statusText() == identifiedFirmware(portOf(path));
 }
 

@@ -154,9 +154,11 @@ void TstClassNetwork::brokerRestartShowsGapAndBothReconnect() {
     const qint64 before = view.only()->curve.back().atMs;
     QVERIFY(broker.start());
     QTRY_VERIFY_WITH_TIMEOUT(station.publisher.connected() && view.client.isConnected(), 10000);
+    // Connected is not yet subscribed: samples go out at QoS 0, so one sent before the view's
+    // subscription is back is gone for good. A fresh reading shows the path is open again.
+    QTRY_VERIFY_WITH_TIMEOUT(view.only() && view.only()->curve.back().atMs > before, 10000);
     station.publisher.publishSample(RecordedSample{});
-    QTRY_VERIFY(view.only() && view.only()->curve.back().atMs > before &&
-                view.only()->samples == 1);
+    QTRY_COMPARE(view.only()->samples, 1);
     QCOMPARE(view.only()->session, session);
     QVERIFY(view.only()->online);
     // The gap: a pause in the curve, longer than any pause between readings.

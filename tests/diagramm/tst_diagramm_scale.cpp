@@ -135,6 +135,8 @@ void TstDiagrammScale::labelFormat_data() {
     QTest::newRow("one decimal in four") << 2.5 << 1 << 4 << " 2.5";
     QTest::newRow("negative") << -5.0 << 0 << 3 << " -5";
     QTest::newRow("rounded") << 0.24 << 1 << 4 << " 0.2";
+    QTest::newRow("a tiny negative sum is 0") << -1.1e-16 << 1 << 4 << " 0.0";
+    QTest::newRow("small negatives keep their sign") << -0.06 << 1 << 4 << "-0.1";
     QTest::newRow("exponent for negative decimals") << 0.01 << -1 << 3 << "1.0E-02";
 }
 

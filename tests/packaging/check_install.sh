@@ -69,18 +69,29 @@ grep -qx 'Categories=Education;Science;Electronics;' "$desktop" || fail "desktop
 grep -qx "Icon=$id" "$desktop" || fail "desktop entry: Icon"
 grep -q '^Exec=tessaro %f$' "$desktop" || fail "desktop entry: Exec"
 
-# The MIME type the desktop entry claims is the one the definition declares, and the shared
-# MIME database built from it maps *.tqx to it.
-mime=$(sed -n 's/^MimeType=\([^;]*\);$/\1/p' "$desktop")
-grep -q "<mime-type type=\"$mime\">" "$share/mime/packages/$id.xml" ||
-    fail "MIME type $mime not defined"
+# The MIME types the desktop entry claims are the ones the definition declares, and the shared
+# MIME database built from it maps *.tqx (programs) and *.tqm (set-ups) to them, in that order.
+mimes=$(sed -n 's/^MimeType=\(.*\);$/\1/p' "$desktop")
 mkdir -p "$stage/mime/packages"
 cp "$share/mime/packages/$id.xml" "$stage/mime/packages/"
-if out=$(update-mime-database "$stage/mime" 2>&1) && grep -q ":$mime:\*\.tqx" "$stage/mime/globs2"; then
-    pass "update-mime-database: *.tqx is $mime"
-else
-    fail "update-mime-database: $out $(cat "$stage/mime/globs2" 2>/dev/null)"
+if ! out=$(update-mime-database "$stage/mime" 2>&1); then
+    fail "update-mime-database: $out"
 fi
+suffixes=(tqx tqm)
+i=0
+IFS=';' read -r -a claimed <<<"$mimes"
+[ "${#claimed[@]}" -eq 2 ] || fail "desktop entry: MimeType=$mimes"
+for mime in "${claimed[@]}"; do
+    suffix=${suffixes[$i]}
+    i=$((i + 1))
+    grep -q "<mime-type type=\"$mime\">" "$share/mime/packages/$id.xml" ||
+        fail "MIME type $mime not defined"
+    if grep -q ":$mime:\*\.$suffix" "$stage/mime/globs2"; then
+        pass "update-mime-database: *.$suffix is $mime"
+    else
+        fail "update-mime-database: *.$suffix: $(cat "$stage/mime/globs2" 2>/dev/null)"
+    fi
+done
 
 for page in "$share"/man/man1/*.1.gz; do
     if out=$(zcat "$page" | LC_ALL=C.UTF-8 groff -K utf8 -man -ww -z 2>&1) && [ -z "$out" ]; then

@@ -125,6 +125,24 @@ void TstExportTools::csvReadByPython_data() {
                               {"0.000", t0, "129", "1", "0", "0", "0", "0", "0", "0", "1"},
                               {"0.040", t1, "2", "0", "1", "0", "0", "0", "0", "0", "0"}};
     QTest::newRow("nothing counted") << BitCsv({{1, 0, at}}, 0) << QList<QStringList>{bitHeader};
+    InputCalibrations cals;
+    cals.inputs[0] = {true, QStringLiteral("Temperatur"), QStringLiteral("°C"), 20, -10};
+    cals.inputs[1] = {true, QStringLiteral("Kraft"), QStringLiteral("N, \"netto\""), 2, 0};
+    QTest::newRow("Y-t, calibrated, a unit with a comma and quotes")
+        << YtCsv(yt, 2, 2, 51.0, cals)
+        << QList<QStringList>{{"t_s", "datetime", "A_V", "A_°C", "B_V", "B_N, \"netto\""},
+                              {"0.000", t0, "2.000", "30.00", "1.000", "2.000"},
+                              {"0.020", t1, "5.000", "90.00", "0.000", "0.000"}};
+    QTest::newRow("Y-t, triggered: times before 0")
+        << YtCsv({{51, 0, -40, at}, {51, 0, -20, at}, {204, 0, 0, later}}, 3, 0, 51.0)
+        << QList<QStringList>{{"t_s", "datetime", "A_V"},
+                              {"-0.040", t0, "1.000"},
+                              {"-0.020", t0, "1.000"},
+                              {"0.000", t1, "4.000"}};
+    QTest::newRow("XY, calibrated quantities")
+        << XyCsv({{102, 51, 0, at}}, 1, 51.0, 0, 1, cals)
+        << QList<QStringList>{{"t_s", "datetime", "A_V", "A_°C", "B_V", "B_N, \"netto\""},
+                              {"0.000", t0, "2.000", "30.00", "1.000", "2.000"}};
 }
 
 void TstExportTools::csvReadByPython() {
@@ -141,31 +159,41 @@ void TstExportTools::csvReadByPython() {
 void TstExportTools::vcdReadBySigrok_data() {
     QTest::addColumn<int>("intervalMs");
     QTest::addColumn<int>("count");
-    QTest::newRow("traffic light, 20 ms") << 20 << 60;
-    QTest::newRow("slow run, 800 ms in 10 ms units") << 800 << 40;
-    QTest::newRow("24 h run in seconds") << 57600 << 25;
+    QTest::addColumn<int>("before"); // samples before t = 0 (a triggered run)
+    QTest::newRow("traffic light, 20 ms") << 20 << 60 << 0;
+    QTest::newRow("slow run, 800 ms in 10 ms units") << 800 << 40 << 0;
+    QTest::newRow("24 h run in seconds") << 57600 << 25 << 0;
+    QTest::newRow("triggered, 20 ms, 10 before t = 0") << 20 << 60 << 10;
 }
 
 void TstExportTools::vcdReadBySigrok() {
     QFETCH(int, intervalMs);
     QFETCH(int, count);
+    QFETCH(int, before);
     // A recording with late ticks and every kind of change: a counter in the low bits, a slow
     // square wave on input 8, input 5 never changing.
     std::vector<BitSample> s;
     for (int j = 0; j < count; ++j) {
         const std::int32_t v = (j & 0x0F) | (((j / 7) & 1) << 7) | 0x10;
-        s.push_back({v, j * intervalMs + (j % 3) * intervalMs / 20});
+        s.push_back({v, (j - before) * intervalMs + (j % 3) * intervalMs / 20});
     }
     const QString path = m_dir.filePath(QStringLiteral("ampel.vcd"));
-    QVERIFY(writeFile(path, BitVcd(s, count, intervalMs, QDateTime::currentDateTime())));
+    const QString dump = BitVcd(s, count, intervalMs, QDateTime::currentDateTime());
+    QVERIFY(writeFile(path, dump));
     const QList<QList<int>> read = readVcdWithSigrok(path);
     const int unit = VcdTimescaleMs(intervalMs);
-    const int lastTime = static_cast<int>(std::lround(double(s.back().t) / unit));
-    QCOMPARE(read.size(), lastTime + 1);
+    // A dump starts at 0: a triggered run's first sample is its time 0, and a comment says
+    // where t = 0 lies.
+    const double origin = std::min(0, s.front().t);
+    const auto unitOf = [&](const BitSample& b) { return std::lround((b.t - origin) / unit); };
+    if (before > 0)
+        QVERIFY(dump.contains(QStringLiteral("$comment Auslöser (t = 0) bei #%1 $end")
+                                  .arg(std::lround(-origin / unit))));
+    QCOMPARE(read.size(), unitOf(s.back()) + 1);
     // Every time unit holds the sample taken last at or before it.
     int j = 0;
     for (int k = 0; k < read.size(); ++k) {
-        while (j + 1 < count && std::lround(double(s[j + 1].t) / unit) <= k)
+        while (j + 1 < count && unitOf(s[j + 1]) <= k)
             ++j;
         QList<int> expected;
         for (int b = 0; b < 8; ++b)

@@ -1,39 +1,23 @@
 // Saves a picture of every page of the main window at its start width, of switched-on
 // outputs, of a bit recording with two cursors, of the program editor's pages and condition
-// pages, of a long status text, of an open drop-down list and of the class view, as a user
-// would see them. Usage: tessaro-screenshots OUTPUT_FOLDER
+// pages, of a long status text, of an open drop-down list, of the class view and of the
+// tools for measuring in class (measuring_shots.cpp), as a user would see them.
+// Usage: tessaro-screenshots OUTPUT_FOLDER (QT_SCALE_FACTOR=2 for a doubled display)
 #include "class_view.h"
 #include "diagram_grid.h"
 #include "german_qt_texts.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
+#include "measuring_shots.h"
 #include "publish_dialog.h"
+#include "shots.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QEventLoop>
 #include <QScreen>
-#include <QTimer>
 #include <cmath>
-#include <cstdio>
 
 namespace {
-void settle(int ms = 300) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(const QPixmap& picture, const QDir& dir, const QString& name) {
-    const QString path = dir.filePath(name + QStringLiteral(".png"));
-    if (!picture.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
 // The teacher's view with stations in each state, fed straight into its model (the broker
 // address leads nowhere), one tile large, and the station's settings dialog.
 bool saveClassPictures(const QDir& dir) {
@@ -167,6 +151,7 @@ int main(int argc, char** argv) {
                       QStringLiteral("sehr langer Statustext, ").repeated(12));
     settle();
     ok &= save(window.grab(), dir, QStringLiteral("long-status"));
+    ok &= SaveMeasuringShots(window, dir);
     ok &= saveClassPictures(dir);
     return ok ? 0 : 1;
 }
