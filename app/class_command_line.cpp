@@ -104,13 +104,14 @@ int RunClassView(const QString& url) {
     const auto address = ParseBrokerUrl(url, false, error);
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const auto credentials = address ? LoadCredentials(env, error) : std::nullopt;
+    // A reason that could not be written ends the view as any mode's lost output does.
     if (!credentials) {
         printStatus(error);
-        return kExitBadCall;
+        return console::ExitCode(kExitBadCall);
     }
     ClassView view(*address, *credentials, env.value(QStringLiteral("TESSARO_MQTT_CAFILE")));
     view.show();
-    return QCoreApplication::exec();
+    return console::ExitCode(QCoreApplication::exec());
 }
 
 std::optional<int> RunPublishingCommandLine(int argc, char** argv) {

@@ -10,29 +10,64 @@
 #include <vector>
 
 namespace {
-const char* const kWords[] = {"--record",   "--run",
-                              "--probe",    "--list-ports",
-                              "--list-i2c", "--upload-firmware",
-                              "--help",     "-h",
-                              "--version",  "--port",
-                              "--connect",  "--duration",
-                              "--channel",  "--continuous",
-                              "--rate",     "--x",
-                              "--y",        "--points",
-                              "--seconds",  "--format",
-                              "--delay",    "yt",
-                              "xy",         "bit",
-                              "table",      "csv",
-                              "vcd",        "programm.tqx",
-                              "pts/5",      "ttyUSB0",
-                              "0",          "3",
-                              "7",          "22",
-                              "23",         "-1",
-                              "8190",       "8191",
-                              "0,5",        "1e9",
-                              "",           "-",
-                              "--",         "-platform",
-                              "--bunt",     "../tmp/x"};
+const char* const kWords[] = {"--record",
+                              "--run",
+                              "--probe",
+                              "--list-ports",
+                              "--list-i2c",
+                              "--upload-firmware",
+                              "--help",
+                              "-h",
+                              "--version",
+                              "--port",
+                              "--connect",
+                              "--duration",
+                              "--channel",
+                              "--continuous",
+                              "--rate",
+                              "--x",
+                              "--y",
+                              "--points",
+                              "--seconds",
+                              "--format",
+                              "--delay",
+                              "yt",
+                              "xy",
+                              "bit",
+                              "table",
+                              "csv",
+                              "vcd",
+                              "programm.tqx",
+                              "pts/5",
+                              "ttyUSB0",
+                              "0",
+                              "3",
+                              "7",
+                              "22",
+                              "23",
+                              "-1",
+                              "8190",
+                              "8191",
+                              "0,5",
+                              "1e9",
+                              "",
+                              "-",
+                              "--",
+                              "-platform",
+                              "--bunt",
+                              "../tmp/x",
+                              "--setup",
+                              "fehlt.tqm",
+                              "--trigger",
+                              "A:steigt:2,5",
+                              "E1:fällt",
+                              "B:beide:-1",
+                              "--pretrigger",
+                              "90",
+                              "91",
+                              "--stream",
+                              "--klasse",
+                              "--publish"};
 
 bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
@@ -80,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (call.mode) {
     case Mode::Window:
         for (int i = 1; i < argc; ++i) {
-            if (args[static_cast<std::size_t>(i)] == "--port") {
+            if (args[static_cast<std::size_t>(i)] == "--port" ||
+                args[static_cast<std::size_t>(i)] == "--setup") {
                 FUZZ_CHECK(i + 1 < argc && validPort(args[static_cast<std::size_t>(i + 1)]));
                 ++i;
             } else if (args[static_cast<std::size_t>(i)] == "--klasse") {
@@ -114,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!xy || (o.seconds > 0 && !o.continuous));
         FUZZ_CHECK(o.format != RecordOptions::Format::Vcd || o.kind == RecordOptions::Kind::Bit);
         FUZZ_CHECK(o.port.isEmpty() || validPort(o.port.toStdString()));
+        FUZZ_CHECK(!xy || !o.trigger.enabled());
+        FUZZ_CHECK(o.trigger.preTriggerPercent >= 0 &&
+                   o.trigger.preTriggerPercent <= kMaxPreTrigger);
         break;
     }
     case Mode::Run:

@@ -2,6 +2,7 @@
 // recording within a second while its output or its status texts wait on a pipe nobody reads,
 // and a write that fails (a full disk, a reader that went away) ends every mode with an exit
 // code that says so, never with 0.
+#include "lost_output.h"
 #include "spawned_tessaro.h"
 
 #include <QElapsedTimer>
@@ -34,6 +35,8 @@ void TstCommandLineOutput::initTestCase() {
     QVERIFY(m_dir.isValid());
     m_program = m_dir.filePath(QStringLiteral("hallo.tqx"));
     QVERIFY(QFile::copy(QStringLiteral(PROGRAM_DATA_DIR "/hallo.tqx"), m_program));
+    // The class view's credentials from a file that does not exist: it ends with its reason.
+    qputenv("TESSARO_MQTT_CREDENTIALS", QFile::encodeName(m_dir.filePath("fehlt.ini")));
 }
 
 void TstCommandLineOutput::signalEndsABlockedRecording_data() {
@@ -114,6 +117,12 @@ void TstCommandLineOutput::failedWrites_data() {
         QTest::addRow("%s | reader gone", qPrintable(name))
             << mode << "stdout gone" << 141 << QString();
     }
+    // The class view tells its reason on standard error only: a bad call (2) while it can.
+    const QStringList classView{"--klasse", "mqtt://127.0.0.1/7b"};
+    QTest::addRow("--klasse without credentials > /dev/full")
+        << classView << "stdout full" << 2 << QString();
+    QTest::addRow("--klasse without credentials 2> /dev/full")
+        << classView << "stderr full" << 1 << QString();
 }
 
 void TstCommandLineOutput::failedWrites() {
@@ -125,20 +134,11 @@ void TstCommandLineOutput::failedWrites() {
     const QString outPath = m_dir.filePath(QStringLiteral("stdout.txt"));
     QFile err(errPath);
     QFile out(outPath);
-    QFile full(QStringLiteral("/dev/full"));
     QVERIFY(err.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QVERIFY(full.open(QIODevice::WriteOnly));
-    int gone[2];
-    QVERIFY(::pipe2(gone, O_CLOEXEC) == 0);
-    ::close(gone[0]); // the reader went away
-    int outFd = out.handle();
-    int errFd = err.handle();
-    if (target == "stdout full") outFd = full.handle();
-    if (target == "stderr full") errFd = full.handle();
-    if (target == "stdout gone") outFd = gone[1];
-    Process tessaro(args, outFd, errFd, m_dir.path());
-    ::close(gone[1]);
+    const LostOutput streams(target, out.handle(), err.handle());
+    QVERIFY(streams.valid());
+    Process tessaro(args, streams.out(), streams.err(), m_dir.path());
     QVERIFY(tessaro.spawned());
     QCOMPARE(tessaro.exitCode(30000), code);
     const QString errText = streams::Contents(errPath);
