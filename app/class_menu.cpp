@@ -41,16 +41,21 @@ void TForm1::buildClassMenu() {
         stationReadings.noteAnalog(a, b);
         stationReadings.noteInputs(d);
     };
+    // The recorders publish once their pages exist: a recorder whose page was never built
+    // has recorded nothing.
     const auto cpv = [this] { return CountsPerVolt(); };
-    PublishYtSamples(*station, ytPage->recorder(), cpv);
-    PublishBitSamples(*station, bitPage->recorder());
-    PublishXyPoints(*station, xyPage->recorder(), cpv);
-    connect(&ytPage->recorder(), &TimedRecorder::sampleStored, this, [this](int index) {
-        const auto& samples = ytPage->recorder().samples();
-        if (index < int(samples.size()))
-            stationReadings.noteAnalog(samples[std::size_t(index)].A,
-                                       samples[std::size_t(index)].B);
+    ytPage.whenBuilt([this, cpv](YtPage& page) {
+        PublishYtSamples(*station, page.recorder(), cpv);
+        connect(&page.recorder(), &TimedRecorder::sampleStored, this, [this, &page](int index) {
+            const auto& samples = page.recorder().samples();
+            if (index < int(samples.size()))
+                stationReadings.noteAnalog(samples[std::size_t(index)].A,
+                                           samples[std::size_t(index)].B);
+        });
     });
+    bitPage.whenBuilt([this](BitPage& page) { PublishBitSamples(*station, page.recorder()); });
+    xyPage.whenBuilt(
+        [this, cpv](XyPage& page) { PublishXyPoints(*station, page.recorder(), cpv); });
 }
 
 // At start the station publishes again if the user left it switched on.

@@ -319,6 +319,6 @@ void ApplyWindowOptions(TForm1& window, const WindowOptions& options) {
     if (!options.setup.isEmpty()) window.OpenSetupFile(options.setup);
     if (options.port.isEmpty()) return;
     window.overview->AddPort(options.port);
-    if (options.connect)
-        QTimer::singleShot(0, window.overview, [&window] { window.overview->Button1Click(); });
+    // The window shows first; the connect may wait seconds for a board that resets.
+    if (options.connect) window.afterFirstPaint([&window] { window.overview->Button1Click(); });
 }

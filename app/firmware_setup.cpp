@@ -16,6 +16,7 @@ QString TForm1::firmwareConfirmationText(const QString& port) {
 }
 
 bool TForm1::Button3Click() {
+    ensureStartPage(); // the button's page, whose memo takes the log
     const QList<QListWidgetItem*> selected = overview->ListBoxCOM->selectedItems();
     const QString port = selected.isEmpty() ? QString() : selected.first()->text();
     if (!confirm(firmwareConfirmationText(port))) return false;

@@ -4,7 +4,10 @@
 #include "colors.h"
 #include "compact_tab_style.h"
 #include "interfacebox.h"
+#include "page_sheet.h"
+#include "startup_trace.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,8 +26,8 @@
 using namespace interfacebox;
 
 namespace {
-QWidget* page(QTabWidget* tabs, const QString& caption) {
-    auto* w = new QWidget;
+QWidget* sheet(QTabWidget* tabs, const QString& caption, std::function<void()> buildContent) {
+    auto* w = new PageSheet(std::move(buildContent));
     tabs->addTab(w, caption);
     return w;
 }
@@ -42,6 +45,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     setFont(base);
     setAcceptDrops(true);
     resize(437, 475);
+    startup_trace::mark("window frame");
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setFixedHeight(20);
@@ -77,31 +81,37 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     PageControl1->setUsesScrollButtons(true);
     centralLayout->addWidget(PageControl1, 1);
     setCentralWidget(central);
-    TabSheet1 = page(PageControl1, QStringLiteral("&Tessaro"));
+    startup_trace::mark("tab widget");
+    // Only the overview, the page the window opens on, is built now; every other page builds
+    // itself when first shown or first used.
+    // The overview goes in first, since the first page added is shown at once.
     overview = new OverviewPage;
     PageControl1->addTab(overview, QStringLiteral("&Ein-/Ausgänge"));
-    TabSheet3 = page(PageControl1, QStringLiteral("T&Y-Schreiber"));
-    TabSheet4 = page(PageControl1, QStringLiteral("&XY-Schreiber"));
-    TabSheet5 = page(PageControl1, QStringLiteral("&Bit-Schreiber"));
-    TabSheet6 = page(PageControl1, QStringLiteral("&Programm"));
-    buildStartPage();
+    startup_trace::mark("overview page");
+    TabSheet1 = new PageSheet([this] { ensureStartPage(); });
+    PageControl1->insertTab(0, TabSheet1, QStringLiteral("&Tessaro"));
+    TabSheet3 = sheet(PageControl1, QStringLiteral("T&Y-Schreiber"), [this] { ytPage.get(); });
+    TabSheet4 = sheet(PageControl1, QStringLiteral("&XY-Schreiber"), [this] { xyPage.get(); });
+    TabSheet5 = sheet(PageControl1, QStringLiteral("&Bit-Schreiber"), [this] { bitPage.get(); });
+    TabSheet6 = sheet(PageControl1, QStringLiteral("&Programm"), [this] { programPage.get(); });
+    // "Erweitert" works on every page; its key belongs to the program page's menu, and until
+    // that page exists the window answers it.
+    m_extendedKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), this);
+    connect(m_extendedKey, &QShortcut::activated, this, [this] { MenuItemXClick(); });
 
     overview->showStatus = [this](const QString& text) { showStatus(text); };
     overview->ctrlHeld = [this] { return heldKeys.ctrl(); };
-    ytPage = new YtPage(TabSheet3, m_recorderHost);
-    xyPage = new XyPage(TabSheet4, m_recorderHost);
-    bitPage = new BitPage(TabSheet5, m_recorderHost);
-    programPage = new ProgramPage(TabSheet6, m_programHost);
     // Recordings never go on with the simulation in place of a lost box; a continuous one
-    // starts its next run when a box is connected again.
+    // starts its next run when a box is connected again. A recorder whose page was never
+    // built has never recorded.
     overview->boxGone = [this] {
-        ytPage->recorder().boxCheck();
-        xyPage->recorder().boxCheck();
-        bitPage->recorder().boxCheck();
+        if (YtPage* yt = ytPage.ifBuilt()) yt->recorder().boxCheck();
+        if (XyPage* xy = xyPage.ifBuilt()) xy->recorder().boxCheck();
+        if (BitPage* bits = bitPage.ifBuilt()) bits->recorder().boxCheck();
     };
     overview->boxBack = [this] {
-        ytPage->recorder().boxReturned();
-        bitPage->recorder().boxReturned();
+        if (YtPage* yt = ytPage.ifBuilt()) yt->recorder().boxReturned();
+        if (BitPage* bits = bitPage.ifBuilt()) bits->recorder().boxReturned();
     };
     overview->rangeChanged = [this](bool threeVolt) {
         ytPage->ApplyVoltageRange(threeVolt);
@@ -120,12 +130,17 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
         QMessageBox::critical(this, QStringLiteral("Tessaro"), text);
     };
     askRecovery = [this](const QString& text) { return recoveryBox(this, text); };
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     buildMeasuringMenu();
     const QString journals = JournalFolder();
-    ytJournal = std::make_unique<RecorderJournal>(ytPage->recorder(), m_recorderHost, journals);
-    xyJournal = std::make_unique<RecorderJournal>(xyPage->recorder(), m_recorderHost, journals);
-    bitJournal = std::make_unique<RecorderJournal>(bitPage->recorder(), m_recorderHost, journals);
+    ytPage.whenBuilt([this, journals](YtPage& page) {
+        ytJournal = std::make_unique<RecorderJournal>(page.recorder(), m_recorderHost, journals);
+    });
+    xyPage.whenBuilt([this, journals](XyPage& page) {
+        xyJournal = std::make_unique<RecorderJournal>(page.recorder(), m_recorderHost, journals);
+    });
+    bitPage.whenBuilt([this, journals](BitPage& page) {
+        bitJournal = std::make_unique<RecorderJournal>(page.recorder(), m_recorderHost, journals);
+    });
     buildClassMenu();
 
     FormCreate(arguments);
@@ -137,95 +152,36 @@ TForm1::~TForm1() {
     FormDestroy();
 }
 
-void TForm1::buildStartPage() {
-    auto* layout = new QVBoxLayout(TabSheet1);
-    Label3 = new QLabel(QStringLiteral("Tessaro"));
-    QFont f3(QStringLiteral("Arial"));
-    f3.setPixelSize(96);
-    f3.setBold(true);
-    f3.setItalic(true);
-    Label3->setFont(f3);
-    Label3->setAlignment(Qt::AlignCenter);
-    QPalette highlightText = Label3->palette();
-    highlightText.setColor(QPalette::WindowText, colors::highlight());
-    Label3->setPalette(highlightText);
-    Label11 = new QLabel(QStringLiteral("Nexilo Edition"));
-    QFont f11 = font();
-    f11.setPixelSize(61);
-    f11.setBold(true);
-    f11.setItalic(true);
-    Label11->setFont(f11);
-    Label11->setAlignment(Qt::AlignCenter);
-    Label11->setWordWrap(true);
-    Label11->setMaximumWidth(420);
-    Label11->setPalette(highlightText);
-    dmemo = new QPlainTextEdit(QStringLiteral("Debugger Hex-Loader"));
-    dmemo->setFont(QFont(QStringLiteral("Monospace")));
-    dmemo->hide();
-    Button3 = new QPushButton(QStringLiteral("&Arduino Uno R3 einmalig einrichten"));
-    LabelVersion = new QLabel;
-    LabelVersion->setAlignment(Qt::AlignCenter);
-    LabelVersion->setWordWrap(true);
-    Label10 = new QLabel(
-        QStringLiteral("<a href=\"%1\">tessaro-nexilo.example.org</a>").arg(homePageUrl()));
-    Label10->setAlignment(Qt::AlignCenter);
-    Label10->setCursor(Qt::PointingHandCursor);
-    Label10->setToolTip(QStringLiteral("Zur Homepage von Tessaro"));
-    Label10->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(Label10, &QLabel::linkActivated, this, [this] { Label10Click(); });
-    layout->addWidget(Label3);
-    layout->addWidget(Label11, 0, Qt::AlignHCenter);
-    layout->addWidget(dmemo);
-    layout->addStretch();
-    layout->addWidget(Button3, 0, Qt::AlignHCenter);
-    layout->addWidget(LabelVersion);
-    layout->addWidget(Label10);
-}
-
 void TForm1::FormCreate(const QStringList& arguments) {
-    // The stages build on each other: the meters, diagrams and lists exist before anything
-    // fills them, a program file named on the command line replaces the default program, the
-    // start width is measured on the finished overview, and the hardware settings are read
-    // last, just before the first page change starts the poll that uses them.
-    createMetersAndDiagrams();
+    // The stages build on each other: the meters exist before the poll fills them, a program
+    // file named on the command line replaces the default program, the start width is
+    // measured on the finished overview, and the hardware settings are read last, just before
+    // the first page change starts the poll that uses them. The stages of the pages that are
+    // built on first use (the diagrams with their buffers, the editor lists, the default
+    // program and its counter, the version text) run, in this same order, when each page is
+    // built; the user sees no page before it is built.
+    startup_trace::mark("FormCreate");
+    overview->CreateMeters();
     overview->SetPortListHint();
-    prepareProgramPage();
-    showVersion();
     openStartPage(arguments);
     fitStartWidth();
+    startup_trace::mark("start page and width");
     LoadHardwareSettings();
     if (!SettingsFileProblem().empty()) std::fprintf(stderr, "%s\n", SettingsFileProblem().c_str());
+    startup_trace::mark("hardware settings");
     overview->ShowI2cBusProblem();
     PageControl1Change(PageControl1->currentIndex());
     overview->TimerCOM->start();
-    resumePublishing();
-}
-
-void TForm1::createMetersAndDiagrams() {
-    overview->CreateMeters();
-    ytPage->CreateDiagram();
-    xyPage->CreateDiagram();
-    bitPage->CreateDiagram();
-}
-
-void TForm1::prepareProgramPage() {
-    programPage->SelectFirstEntries();
-    programPage->ShowDefaultProgram();
-    programPage->ResetProgramCounter();
-}
-
-void TForm1::showVersion() {
-    LabelVersion->setText(
-        QStringLiteral("Version 1.8 (beta) - Multiplattform - © Tessaro-Entwicklerteam\n"
-                       "2022/04/28 - Qt %1 - GCC %2 - OS %3-%4")
-            .arg(QString::fromLatin1(qVersion()), QStringLiteral(__VERSION__),
-                 QSysInfo::currentCpuArchitecture(), QStringLiteral("Linux")));
+    // The class network connects once the window is up.
+    afterFirstPaint([this] { resumePublishing(); });
 }
 
 void TForm1::openStartPage(const QStringList& arguments) {
     PageControl1->setCurrentIndex(1);
-    // A set-up file opened from the file manager comes the same way as a program file.
-    if (arguments.size() >= 2 && LooksLikeSetupFile(arguments.at(1))) {
+    // A set-up file opened from the file manager comes the same way as a program file. Only
+    // a named file needs the other pages now.
+    if (arguments.size() < 2) return;
+    if (LooksLikeSetupFile(arguments.at(1))) {
         OpenSetupFile(arguments.at(1));
         return;
     }
@@ -248,10 +204,14 @@ void TForm1::FormDestroy() {
 
 void TForm1::PageControl1Change(int index) {
     // Both timers that read the box are settled first; the toggles and the menu only show.
-    overview->ApplyPollRule(index == 1);    // the overview polls only while it is shown
-    xyPage->ApplyPageRule(index == 3);      // XY samples while shown or while it records
-    overview->ToggleBoxSet();               // outputs a program or a recorder switched meanwhile
-    programPage->ApplyMenuRule(index == 5); // the program menu only on the program page
+    // A page that was never built has nothing running and no menu shown, so its rule only
+    // needs to run once it exists.
+    overview->ApplyPollRule(index == 1); // the overview polls only while it is shown
+    if (index == 3 || xyPage.isBuilt())
+        xyPage->ApplyPageRule(index == 3); // XY samples while shown or while it records
+    overview->ToggleBoxSet();              // outputs a program or a recorder switched meanwhile
+    if (index == 5 || programPage.isBuilt())
+        programPage->ApplyMenuRule(index == 5); // the program menu only on the program page
 }
 
 int TForm1::startWidth() const {

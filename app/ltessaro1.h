@@ -1,9 +1,10 @@
 // TForm1: the main window and composition root. Owns the pages, runs the start-up stages
 // and the page-change rules in their fixed order, and wires the few cross-page calls.
-// TForm1 is split over three files: ltessaro1.cpp (window, pages, start-up, page changes),
-// firmware_setup.cpp (the Arduino Uno set-up button), recovery_offer.cpp (the runs that
-// the recorders' journals kept from an earlier start) and measuring_menu.cpp (calibration,
-// set-up files, the instruction and the large readout).
+// TForm1 is split over several files: ltessaro1.cpp (window, start-up, page changes),
+// window_startup.cpp (pages built on first use, work after the first paint),
+// firmware_setup.cpp (the Arduino Uno set-up button), recovery_offer.cpp (the runs that the
+// recorders' journals kept from an earlier start), class_menu.cpp (the class network) and
+// measuring_menu.cpp (calibration, set-up files, the instruction and the large readout).
 #pragma once
 
 #include "bit_page.h"
@@ -11,6 +12,7 @@
 #include "calibration_dialog.h"
 #include "desktop_held_keys.h"
 #include "journal_recovery.h"
+#include "lazy_page.h"
 #include "measuring_setup.h"
 #include "overview_page.h"
 #include "program_host.h"
@@ -28,6 +30,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -72,6 +75,13 @@ public:
     // Reports an error at once, or, before the window is first shown, just after it opens.
     void reportError(const QString& message);
 
+    // Runs `work` from the event loop once the window has painted itself for the first time
+    // and that picture went to the screen; works given before then run in the order given.
+    // For start-up work that nothing on the first page needs: work done before the first
+    // paint keeps the user waiting for the window.
+    void afterFirstPaint(std::function<void()> work);
+    bool firstPaintDone() const { return m_painted; }
+
     // The calibrated quantities of inputs A and B; everything that shows them follows it.
     CalibrationModel calibration;
     // Menu "Messaufbau": set-up files, the instruction, calibration and the large readout.
@@ -102,20 +112,26 @@ public:
     std::function<bool(CalibrationDialog& dialog)> runCalibrationDialog;
 
     QTabWidget* PageControl1;
+    // The sheets of pages 0 and 2 to 5 build their content when first shown.
     QWidget *TabSheet1, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6;
-    OverviewPage* overview; // TabSheet2
+    OverviewPage* overview; // TabSheet2, built with the window: the page it opens on
     QStatusBar* StatusBar1;
     StatusLine* statusLabel;
     QMenu* MenuItem2; // "Programm-&Menü", shown on the program page only
-    // Start page.
-    QLabel *Label3, *Label11, *LabelVersion, *Label10;
-    QPlainTextEdit* dmemo;
-    QPushButton* Button3;
-    YtPage* ytPage = nullptr;
-    XyPage* xyPage = nullptr;
-    BitPage* bitPage = nullptr;
-    ProgramPage* programPage = nullptr;
-    // Each recorder's journal, in the folder JournalFolder() names.
+    // Start page: its controls exist once it was first shown, or after Button3Click
+    // (ensureStartPage builds them).
+    QLabel *Label3 = nullptr, *Label11 = nullptr, *LabelVersion = nullptr, *Label10 = nullptr;
+    QPlainTextEdit* dmemo = nullptr;
+    QPushButton* Button3 = nullptr;
+    void ensureStartPage();
+    // The other pages are built on first use (see LazyPage): when their tab is first shown or
+    // when code first reaches them through these handles.
+    LazyPage<YtPage> ytPage{[this] { return buildYtPage(); }};
+    LazyPage<XyPage> xyPage{[this] { return buildXyPage(); }};
+    LazyPage<BitPage> bitPage{[this] { return buildBitPage(); }};
+    LazyPage<ProgramPage> programPage{[this] { return buildProgramPage(); }};
+    // Each recorder's journal, in the folder JournalFolder() names; made when its page is
+    // built, since a recorder records only once its page exists.
     std::unique_ptr<RecorderJournal> ytJournal, xyJournal, bitJournal;
 
     static QString homePageUrl();
@@ -135,12 +151,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // Start-up, in the order FormCreate runs its stages.
     void FormCreate(const QStringList& arguments);
-    void createMetersAndDiagrams();
-    void prepareProgramPage();
+    // The pages that are built on first use, each with its own start-up stages.
+    YtPage* buildYtPage();
+    XyPage* buildXyPage();
+    BitPage* buildBitPage();
+    ProgramPage* buildProgramPage();
     void showVersion();
     // The overview, or the program page when a file named on the command line was loaded.
     void openStartPage(const QStringList& arguments);
@@ -152,6 +172,7 @@ private:
     // The width that shows the analog-output column ("Erweitert").
     int extendedWidth() const;
     void centreOnScreen();
+    void runAfterFirstPaint();
     void buildMeasuringMenu();
     void applyCalibrations();
     // Shows the run in its recorder's page; false when that recorder runs meanwhile.
@@ -163,5 +184,10 @@ private:
     WindowProgramHost m_programHost{*this};
     QStringList m_pendingErrors;
     bool m_shownOnce = false;
+    bool m_firstPaintSeen = false;
+    bool m_painted = false;
+    std::vector<std::function<void()>> m_afterFirstPaint;
+    // Stands in for the program page's "Erweitert" key until that page is built.
+    QShortcut* m_extendedKey = nullptr;
     QString m_instruction;
 };

@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
-# Figures for the window: cold start to the first painted frame (median of 10 runs),
-# resident memory after 10 s idle on page 1, CPU use of the idle poll over 30 s.
-# Usage: bench/app/startup_idle.sh [BUILD_DIR]   (runs under Xvfb when no DISPLAY is set)
+# Figures for the window against the floor: the smallest Qt Widgets window (a QApplication and
+# one QLabel of Tessaro's start size, built with the same compiler and flags) and Tessaro are
+# started alternately; for each, the time from exec to the X server's MapNotify of its window
+# and to its first drawing into it, the CPU time used by then and the resident memory 2 s after
+# the map, as medians with Tessaro's ratio to the floor. Then Tessaro's resident memory after
+# 10 s idle on page 1 and the CPU use of its idle poll over 30 s.
+# Usage: bench/app/startup_idle.sh [BUILD_DIR] [RUNS]   (runs under Xvfb, without a window
+# manager, when no DISPLAY is set; RUNS defaults to 15)
 set -euo pipefail
 build=$(realpath "${1:-build}")
+runs=${2:-15}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$runs"
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" # no tessaro.ini here: defaults, simulation
 
-times=()
-for _ in $(seq 10); do
-  t0=$(date +%s%N)
-  times+=("$(TESSARO_T0_NS=$t0 "$build/bench/app/bench_first_paint" 2>/dev/null)")
-done
-median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print (a[5]+a[6])/2}')
-echo "cold start to first painted window: median ${median} ms over 10 runs (${times[*]})"
+# A loaded machine stretches wall times; the ratio, the CPU times and the minima suffer least.
+read -r load1 load5 _ </proc/loadavg
+echo "machine: $(nproc) cores, load average ${load1} (1 min), ${load5} (5 min)"
+"$build/bench/app/bench_map_timer" --runs "$runs" --rss-after 2000 \
+  -- "$build/bench/app/bench_minimal_window" -- "$build/app/tessaro"
+echo
 
 "$build/app/tessaro" >/dev/null 2>&1 &
 pid=$!
