@@ -107,27 +107,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK((call.mode == Mode::Help) == helpAsked(args));
     if (call.mode == Mode::BadCall) {
         FUZZ_CHECK(!call.message.empty() && call.message.back() == '\n');
+        // A set-up file that cannot be used is a file's problem, told without the usage.
         FUZZ_CHECK(call.message.find("Aufruf") != std::string::npos ||
-                   call.message.find("tessaro --help") != std::string::npos);
+                   call.message.find("tessaro --help") != std::string::npos ||
+                   call.message.find("Der Messaufbau") == 0);
         return 0;
     }
     FUZZ_CHECK(call.message.empty());
     switch (call.mode) {
-    case Mode::Window:
-        for (int i = 1; i < argc; ++i) {
-            if (args[static_cast<std::size_t>(i)] == "--port" ||
-                args[static_cast<std::size_t>(i)] == "--setup") {
-                FUZZ_CHECK(i + 1 < argc && validPort(args[static_cast<std::size_t>(i + 1)]));
+    case Mode::Window: {
+        std::string klasse; // the last --klasse counts
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--port" || args[i] == "--setup") {
+                FUZZ_CHECK(i + 1 < args.size() && validPort(args[i + 1]));
                 ++i;
-            } else if (args[static_cast<std::size_t>(i)] == "--klasse") {
-                FUZZ_CHECK(i + 1 < argc && call.klasse == args[static_cast<std::size_t>(i + 1)]);
-                ++i;
+            } else if (args[i] == "--klasse") {
+                FUZZ_CHECK(i + 1 < args.size());
+                klasse = args[++i];
             } else {
-                FUZZ_CHECK(args[static_cast<std::size_t>(i)] == "--connect" ||
-                           !startsWith(args[static_cast<std::size_t>(i)], "--"));
+                FUZZ_CHECK(args[i] == "--connect" || !startsWith(args[i], "--"));
             }
         }
+        FUZZ_CHECK(call.klasse == klasse);
         break;
+    }
     case Mode::Version:
     case Mode::ListPorts:
     case Mode::ListI2c:

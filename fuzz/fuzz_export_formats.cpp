@@ -270,13 +270,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (hasA) FUZZ_CHECK(closeDot(rows[j][columns[QStringLiteral("A_V")]], yt[s].A / k));
         if (hasB) FUZZ_CHECK(closeDot(rows[j][columns[QStringLiteral("B_V")]], yt[s].B / k));
     }
-    // XY: the two quantities in their order, named by what they are.
-    readCsv(XyCsv(xy, count, k, xQuantity, yQuantity), rows);
+    // XY: the point's time, then the two quantities in their order, named by what they are.
+    columns = readCsv(XyCsv(xy, count, k, xQuantity, yQuantity), rows);
     FUZZ_CHECK(rows.size() == counted);
+    FUZZ_CHECK(columns.count(QStringLiteral("t_s")) == 1 &&
+               columns.count(QStringLiteral("datetime")) == 1);
     for (int j = 0; j < counted; ++j) {
         const auto s = static_cast<std::size_t>(j);
-        FUZZ_CHECK(rows[j].size() == 2);
-        FUZZ_CHECK(closeDot(rows[j][0], xy[s].X / k) && closeDot(rows[j][1], xy[s].Y / k));
+        FUZZ_CHECK(rows[j].size() == 4);
+        FUZZ_CHECK(closeDot(rows[j][columns.at(QStringLiteral("t_s"))], xy[s].t / 1000.0));
+        FUZZ_CHECK(closeDot(rows[j][2], xy[s].X / k) && closeDot(rows[j][3], xy[s].Y / k));
     }
     columns = readCsv(BitCsv(bits, count), rows);
     FUZZ_CHECK(rows.size() == counted);
