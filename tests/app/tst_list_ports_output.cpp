@@ -43,8 +43,8 @@ QString contents(const QString& path) {
 } // namespace
 
 void TstListPortsOutput::failedWrites_data() {
-    QTest::addColumn<bool>("adapter"); // a USB adapter: one line on standard output
-    QTest::addColumn<bool>("console"); // the kernel's console: one line on standard error
+    QTest::addColumn<bool>("adapter");   // a USB adapter: one line on standard output
+    QTest::addColumn<bool>("console");   // the kernel's console: one line on standard error
     QTest::addColumn<QString>("target"); // "stdout full", "stderr full", "stdout gone"
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("errText"); // standard error in full
