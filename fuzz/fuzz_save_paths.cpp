@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (timeStamped)
         name = TimeStampedFileName(
             name, QDateTime::fromMSecsSinceEpoch(in.ConsumeIntegral<std::int32_t>() * 1000LL));
-    if (shape == 4) name = name.leftJustified(300, QLatin1Char('x')); // beyond 255 bytes
+    // One component beyond 255 bytes (a slash would split it into shorter ones).
+    if (shape == 4) name = name.remove(QLatin1Char('/')).leftJustified(300, QLatin1Char('x'));
     const QString folder = inFolder ? sub : root;
     const QString path = shape == 3 ? root + QLatin1Char('/') + name.remove(QLatin1Char('/'))
                                     : folder + QLatin1Char('/') + name;
