@@ -15,6 +15,10 @@ if [ -f build/build.ninja ]; then
 fi
 CMAKE_BUILD_TYPE=Release TESSARO_BUILD_DIR="$build_dir" scripts/cross.sh "$arch" "${flags[@]}"
 # Emulated code is several times slower and shares the cores with the tests' real-time peers
-# (the virtual box runs its Uno in real time), so a test that misses a real-time deadline once
-# is run once more; a fault of the target fails both times.
-ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --repeat until-pass:2
+# (the virtual box runs its Uno in real time, and optiboot's watchdog restarts it after a
+# second without a command). So a test that fails beside another one is run again alone, up to
+# twice, with the cores to itself and its peer; a fault of the target fails every time.
+if ! ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"; then
+  echo "=== failed tests, run again one at a time ==="
+  ctest --test-dir "$build_dir" --output-on-failure --rerun-failed --repeat until-pass:2
+fi

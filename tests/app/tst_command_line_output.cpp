@@ -81,9 +81,10 @@ void TstCommandLineOutput::signalEndsABlockedRecording() {
     // waits in poll for the stream and the signal together, which looks like any idle wait
     // from outside: there (and where the kernel names no waits) the recording gets two
     // seconds to end by itself, which it must not.
-    if (stdoutBlocked) QTRY_VERIFY_WITH_TIMEOUT(!streams::Contents(filePath).isEmpty(), 20000);
+    if (stdoutBlocked)
+        QTRY_VERIFY_WITH_TIMEOUT(!streams::Contents(filePath).isEmpty(), timeBudgetMs(20000));
     if (!stdoutBlocked && tessaro.blockedInPipeWrite().has_value())
-        QTRY_VERIFY_WITH_TIMEOUT(tessaro.blockedInPipeWrite().value_or(false), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(tessaro.blockedInPipeWrite().value_or(false), timeBudgetMs(20000));
     else
         QTest::qWait(2000);
     if (!stdoutBlocked) QCOMPARE(streams::Contents(filePath), QString());

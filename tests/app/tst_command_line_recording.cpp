@@ -5,6 +5,7 @@
 // of the box's input at t = 0, a trigger that never comes, and a set-up file's calibration in
 // the CSV.
 #include "tessaro_process.h"
+#include "time_budget.h"
 #include "virtual_box.h"
 
 #include <QTemporaryDir>
@@ -193,8 +194,8 @@ void TstCommandLineRecording::triggerCatchesTheStepAtTimeZero() {
     QVERIFY2(tessaro.waitFor(false, QStringLiteral(" Warte auf Auslöser: ")),
              qPrintable(tessaro.err()));
     // Long enough on the chip's own clock for the pre-trigger part to fill, even with ticks
-    // that come late on a busy machine.
-    QVERIFY(box.command(QStringLiteral("wait 1500")));
+    // that come late on a busy machine (or an emulated one).
+    QVERIFY(box.command(QStringLiteral("wait %1").arg(timeBudgetMs(1500))));
     QVERIFY(box.command(step));
     QCOMPARE(tessaro.finish(), 0);
     const QStringList lines = tessaro.out().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
