@@ -2,7 +2,7 @@
 // window's message for a port that does not exist.
 #include "tessaro_process.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // A port name that no system has.

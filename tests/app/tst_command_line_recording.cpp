@@ -8,7 +8,7 @@
 #include "virtual_box.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <csignal>
 #include <unistd.h>
 

@@ -10,7 +10,7 @@
 #include "virtual_box.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

@@ -13,7 +13,7 @@
 #include "select_port.h"
 #include "virtual_box.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <unistd.h>
 

@@ -10,7 +10,7 @@
 #include "program_text.h"
 #include "recorder_tables.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 using fakes::FakeSerialBox;

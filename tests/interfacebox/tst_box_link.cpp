@@ -8,7 +8,8 @@
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 #include <unistd.h>

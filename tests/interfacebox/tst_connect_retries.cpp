@@ -8,7 +8,7 @@
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "hd44780_model.h"
 #include "interfacebox.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

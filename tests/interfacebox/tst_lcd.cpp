@@ -7,7 +7,7 @@
 #include "interfacebox.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

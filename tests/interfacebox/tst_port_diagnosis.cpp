@@ -4,7 +4,7 @@
 #include "port_diagnosis.h"
 #include "ports.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cerrno>
 #include <cstring>

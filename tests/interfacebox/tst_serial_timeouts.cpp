@@ -3,7 +3,7 @@
 // after which the readings come from the simulation at once.
 #include "serial_box_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

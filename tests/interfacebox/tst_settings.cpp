@@ -7,7 +7,7 @@
 #include "hd44780_model.h"
 #include "interfacebox.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <memory>
