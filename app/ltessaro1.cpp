@@ -53,7 +53,10 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     StatusBar1->addWidget(statusLabel, 1);
     setStatusBar(StatusBar1);
 
-    MenuItem2 = menuBar()->addMenu(QStringLiteral("Programm-&Menü"));
+    // The menu bar holds only this menu, shown on the program page; it is made with that page
+    // (buildProgramPage). An empty menu bar takes no height, but making one loads every image
+    // format plugin for its overflow button's icon.
+    MenuItem2 = new QMenu(QStringLiteral("Programm-&Menü"), this);
     MenuItem2->menuAction()->setVisible(false);
 
     // The pages, and above them the instruction of a set-up file while there is one.

@@ -6,13 +6,24 @@
 #include "startup_trace.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace {
+// The sizes a task bar or window list shows; a desktop that wants larger ones takes them
+// from the installed desktop entry's icon theme. Every size given here is decoded and kept
+// for the life of the window, and copied once more for the window system. Read as PNG with
+// no guessing: a guess asks every image format plugin, which loads them all.
 void useTessaroIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1/tessaro.png").arg(size));
+    const QDir sizes(QStringLiteral(":/icons"));
+    for (const QString& size : sizes.entryList(QDir::Dirs)) {
+        QImageReader reader(sizes.filePath(size + QStringLiteral("/tessaro.png")), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     QApplication::setWindowIcon(icon);
 }
 } // namespace

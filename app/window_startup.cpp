@@ -6,6 +6,7 @@
 #include "startup_trace.h"
 
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -89,6 +90,7 @@ BitPage* TForm1::buildBitPage() {
 ProgramPage* TForm1::buildProgramPage() {
     // The page brings its own "Erweitert" key; two would make the key ambiguous.
     delete std::exchange(m_extendedKey, nullptr);
+    menuBar()->addMenu(MenuItem2);
     auto* page = new ProgramPage(TabSheet6, m_programHost);
     page->SelectFirstEntries();
     page->ShowDefaultProgram();

@@ -1,23 +1,15 @@
 // libmosquitto on the Qt event loop: no thread of its own, no blocking call on the main thread.
 #include "mqtt_client.h"
 
-#include <QHostAddress>
+#include "mosquitto_library.h"
+
 #include <cerrno>
 #include <cstring>
-#include <mosquitto.h>
 #include <sys/ioctl.h>
 
 namespace {
 constexpr int kKeepAliveSeconds = 10;
 constexpr int kConnectTimeoutMs = 10000;
-
-void initLibrary() {
-    static const bool done = [] {
-        mosquitto_lib_init();
-        return true;
-    }();
-    (void)done;
-}
 
 QString lossReason(int rc) {
     switch (rc) {
@@ -52,23 +44,26 @@ QString connackReason(int rc) {
 
 MqttClient::MqttClient(const QByteArray& clientId, QObject* parent)
     : QObject(parent), m_clientId(clientId) {
-    initLibrary();
-    m_mosq = mosquitto_new(m_clientId.constData(), true, this);
-    mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
-    mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
-    mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
+    m_lib = Mosquitto(&m_libraryError);
+    if (m_lib) {
+        m_mosq = m_lib->new_(m_clientId.constData(), true, this);
+        m_lib->connect_callback_set(m_mosq, &MqttClient::onConnect);
+        m_lib->disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
+        m_lib->message_callback_set(m_mosq, &MqttClient::onMessage);
+    }
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] { resolve(); });
+    connect(&m_lookup, &HostLookup::finished, this, &MqttClient::hostResolved);
     m_misc.setInterval(1000);
     connect(&m_misc, &QTimer::timeout, this, [this] { housekeeping(); });
 }
 
 MqttClient::~MqttClient() {
-    if (m_lookupId >= 0) QHostInfo::abortHostLookup(m_lookupId);
+    m_lookup.abort();
     unwatchSocket();
     // Destroying closes the socket without a goodbye: the broker then sends the will, which
     // is right for a program that ends without stop().
-    mosquitto_destroy(m_mosq);
+    if (m_mosq) m_lib->destroy(m_mosq);
 }
 
 QString MqttClient::brokerText() const {
@@ -87,6 +82,11 @@ void MqttClient::setWill(const QByteArray& topic, const QByteArray& payload) {
 
 void MqttClient::start() {
     if (m_state != State::Idle) return;
+    if (!m_mosq) {
+        // Without the library there is nothing to try again; the reason stays in the status.
+        emit statusChanged(QStringLiteral("Klassennetz nicht verfügbar: %1").arg(m_libraryError));
+        return;
+    }
     m_attempt = 0;
     resolve();
 }
@@ -94,64 +94,59 @@ void MqttClient::start() {
 void MqttClient::stop() {
     m_retry.stop();
     m_misc.stop();
-    if (m_lookupId >= 0) QHostInfo::abortHostLookup(std::exchange(m_lookupId, -1));
+    m_lookup.abort();
     const State was = std::exchange(m_state, State::Idle);
     if (was == State::Connected || was == State::Connecting) {
-        mosquitto_disconnect(m_mosq);
+        m_lib->disconnect(m_mosq);
         // The goodbye is written at once when the socket takes it; give it one more chance.
-        if (mosquitto_want_write(m_mosq)) mosquitto_loop_write(m_mosq, 1);
+        if (m_lib->want_write(m_mosq)) m_lib->loop_write(m_mosq, 1);
     }
     unwatchSocket();
 }
 
-// The host name is looked up by Qt's resolver, off the main thread; libmosquitto's own
-// lookup would block it for as long as an unreachable name server takes.
+// The host name is looked up off the main thread (HostLookup); libmosquitto's own lookup
+// would block it for as long as an unreachable name server takes.
 void MqttClient::resolve() {
     m_state = State::Resolving;
     emit statusChanged(QStringLiteral("verbinde mit Broker %1 ...").arg(brokerText()));
-    m_lookupId = QHostInfo::lookupHost(m_broker.host, this, &MqttClient::hostResolved);
+    m_lookup.start(m_broker.host);
 }
 
-void MqttClient::hostResolved(const QHostInfo& info) {
-    m_lookupId = -1;
+void MqttClient::hostResolved(const QString& address) {
     if (m_state != State::Resolving) return;
-    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+    if (address.isEmpty()) {
         connectionFailed(QStringLiteral("Rechner \"%1\" unbekannt").arg(m_broker.host));
         return;
     }
     // Plain MQTT connects to the address found, so libmosquitto needs no lookup of its own;
     // TLS checks the certificate against the name, which the resolver has just answered.
-    QHostAddress address = info.addresses().constFirst();
-    for (const QHostAddress& a : info.addresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol) address = a;
-    const QByteArray target = m_broker.tls ? m_broker.host.toUtf8() : address.toString().toUtf8();
+    const QByteArray target = m_broker.tls ? m_broker.host.toUtf8() : address.toUtf8();
 
-    mosquitto_will_clear(m_mosq);
+    m_lib->will_clear(m_mosq);
     if (!m_willTopic.isEmpty())
-        mosquitto_will_set(m_mosq, m_willTopic.constData(), int(m_willPayload.size()),
-                           m_willPayload.constData(), 1, true);
+        m_lib->will_set(m_mosq, m_willTopic.constData(), int(m_willPayload.size()),
+                        m_willPayload.constData(), 1, true);
     const QByteArray user = m_credentials.user.toUtf8();
     const QByteArray password = m_credentials.password.toUtf8();
-    mosquitto_username_pw_set(m_mosq, user.isEmpty() ? nullptr : user.constData(),
-                              user.isEmpty() || password.isEmpty() ? nullptr
-                                                                   : password.constData());
+    m_lib->username_pw_set(m_mosq, user.isEmpty() ? nullptr : user.constData(),
+                           user.isEmpty() || password.isEmpty() ? nullptr : password.constData());
     if (m_broker.tls) {
         const QByteArray ca = m_caFile.toLocal8Bit();
         int rc = MOSQ_ERR_SUCCESS;
         if (ca.isEmpty())
-            rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            rc = m_lib->int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
         else
-            rc = mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr, nullptr, nullptr);
+            rc = m_lib->tls_set(m_mosq, ca.constData(), nullptr, nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             connectionFailed(QStringLiteral("TLS nicht einrichtbar (%1)")
-                                 .arg(QString::fromUtf8(mosquitto_strerror(rc))));
+                                 .arg(QString::fromUtf8(m_lib->strerror(rc))));
             return;
         }
     }
-    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
+    m_lib->int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     errno = 0;
     const int rc =
-        mosquitto_connect_async(m_mosq, target.constData(), m_broker.port, kKeepAliveSeconds);
+        m_lib->connect_async(m_mosq, target.constData(), m_broker.port, kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         connectionFailed(lossReason(rc));
         return;
@@ -164,7 +159,7 @@ void MqttClient::hostResolved(const QHostInfo& info) {
 
 void MqttClient::watchSocket() {
     unwatchSocket();
-    const int fd = mosquitto_socket(m_mosq);
+    const int fd = m_lib->socket(m_mosq);
     if (fd < 0) return;
     m_readWatch = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_readWatch, &QSocketNotifier::activated, this, [this] { readable(); });
@@ -186,33 +181,33 @@ void MqttClient::unwatchSocket() {
 }
 
 void MqttClient::updateWriteWatch() {
-    if (m_writeWatch) m_writeWatch->setEnabled(mosquitto_want_write(m_mosq));
+    if (m_writeWatch) m_writeWatch->setEnabled(m_lib->want_write(m_mosq));
 }
 
 void MqttClient::readable() {
     // One packet per call; go on while the socket holds more, up to a fair share of the loop.
     int rc = MOSQ_ERR_SUCCESS;
     for (int i = 0; i < 256; ++i) {
-        rc = mosquitto_loop_read(m_mosq, 1);
+        rc = m_lib->loop_read(m_mosq, 1);
         if (rc != MOSQ_ERR_SUCCESS || m_state == State::Idle || m_state == State::Waiting) break;
         int pending = 0;
-        const int fd = mosquitto_socket(m_mosq);
+        const int fd = m_lib->socket(m_mosq);
         if (fd < 0 || ::ioctl(fd, FIONREAD, &pending) != 0 || pending <= 0) break;
     }
     afterLoop(rc);
 }
 
 void MqttClient::writable() {
-    afterLoop(mosquitto_loop_write(m_mosq, 1));
+    afterLoop(m_lib->loop_write(m_mosq, 1));
 }
 
 void MqttClient::housekeeping() {
     if (m_state == State::Connecting && m_connectingSince.elapsed() > kConnectTimeoutMs) {
         connectionFailed(QStringLiteral("keine Antwort"));
-        mosquitto_disconnect(m_mosq);
+        m_lib->disconnect(m_mosq);
         return;
     }
-    afterLoop(mosquitto_loop_misc(m_mosq));
+    afterLoop(m_lib->loop_misc(m_mosq));
 }
 
 void MqttClient::afterLoop(int rc) {
@@ -221,7 +216,7 @@ void MqttClient::afterLoop(int rc) {
         connectionFailed(lossReason(rc));
         return;
     }
-    if (rc == MOSQ_ERR_NO_CONN || mosquitto_socket(m_mosq) < 0) {
+    if (rc == MOSQ_ERR_NO_CONN || m_lib->socket(m_mosq) < 0) {
         connectionFailed(lossReason(MOSQ_ERR_CONN_LOST));
         return;
     }
@@ -245,7 +240,7 @@ bool MqttClient::publish(const QByteArray& topic, const QByteArray& payload, int
     if (m_state != State::Connected) return false;
     // Unsent bytes pile up in the library while the network is slow; beyond the limit new
     // messages are dropped (their sequence numbers show the gap) instead of memory growing.
-    if (mosquitto_want_write(m_mosq)) {
+    if (m_lib->want_write(m_mosq)) {
         if (++m_backlog > m_backlogLimit) {
             ++m_dropped;
             return false;
@@ -253,8 +248,8 @@ bool MqttClient::publish(const QByteArray& topic, const QByteArray& payload, int
     } else {
         m_backlog = 0;
     }
-    const int rc = mosquitto_publish(m_mosq, nullptr, topic.constData(), int(payload.size()),
-                                     payload.constData(), qos, retain);
+    const int rc = m_lib->publish(m_mosq, nullptr, topic.constData(), int(payload.size()),
+                                  payload.constData(), qos, retain);
     if (rc != MOSQ_ERR_SUCCESS) {
         connectionFailed(lossReason(rc));
         return false;
@@ -268,14 +263,14 @@ void MqttClient::onConnect(mosquitto*, void* self, int rc) {
     if (c->m_state != State::Connecting) return;
     if (rc != 0) {
         c->connectionFailed(connackReason(rc));
-        mosquitto_disconnect(c->m_mosq);
+        c->m_lib->disconnect(c->m_mosq);
         return;
     }
     c->m_state = State::Connected;
     c->m_attempt = 0;
     c->m_backlog = 0;
     for (const QByteArray& pattern : c->m_subscriptions)
-        mosquitto_subscribe(c->m_mosq, nullptr, pattern.constData(), 0);
+        c->m_lib->subscribe(c->m_mosq, nullptr, pattern.constData(), 0);
     emit c->statusChanged(QStringLiteral("mit Broker %1 verbunden").arg(c->brokerText()));
     emit c->connected();
 }

@@ -6,10 +6,10 @@
 
 #include "broker_url.h"
 #include "credentials.h"
+#include "host_lookup.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QHostInfo>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -19,6 +19,7 @@
 
 struct mosquitto;
 struct mosquitto_message;
+struct MosquittoLibrary;
 
 class MqttClient : public QObject {
     Q_OBJECT
@@ -69,7 +70,7 @@ private:
     static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
 
     void resolve();
-    void hostResolved(const QHostInfo& info);
+    void hostResolved(const QString& address);
     void watchSocket();
     void unwatchSocket();
     void readable();
@@ -79,7 +80,10 @@ private:
     void updateWriteWatch();
     void connectionFailed(const QString& reason);
 
+    // Both null when libmosquitto could not be opened; start() then only says why.
+    const MosquittoLibrary* m_lib = nullptr;
     mosquitto* m_mosq = nullptr;
+    QString m_libraryError;
     QByteArray m_clientId;
     BrokerUrl m_broker;
     Credentials m_credentials;
@@ -90,7 +94,7 @@ private:
     QList<int> m_delays{1000, 2000, 4000, 8000, 16000, 30000};
     int m_attempt = 0;
     State m_state = State::Idle;
-    int m_lookupId = -1;
+    HostLookup m_lookup;
     QPointer<QSocketNotifier> m_readWatch;
     QPointer<QSocketNotifier> m_writeWatch;
     QTimer m_retry;

@@ -8,8 +8,10 @@
 std::vector<LeftJournal> FindLeftJournals(const QString& folder) {
     std::vector<LeftJournal> found;
     const QDir dir(folder);
-    for (const QString& name :
-         dir.entryList({QStringLiteral("*.journal")}, QDir::Files | QDir::Hidden, QDir::Name)) {
+    // Matched by suffix rather than by a name filter, which QDir turns into a regular
+    // expression: at start-up that would load and run the expression compiler just for this.
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!name.endsWith(QLatin1String(".journal"), Qt::CaseInsensitive)) continue;
         LeftJournal j;
         j.path = dir.filePath(name);
         j.file = std::make_unique<JournalFile>();

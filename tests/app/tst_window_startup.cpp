@@ -10,6 +10,7 @@
 #include "program_text.h"
 #include "recorder_tables.h"
 
+#include <QMenuBar>
 #include <QTest>
 
 using namespace interfacebox;
@@ -59,6 +60,8 @@ void TstWindowStartup::plainStartBuildsOnlyTheOverview() {
     QVERIFY(!form->bitPage.isBuilt());
     QVERIFY(!form->programPage.isBuilt());
     QVERIFY(!form->Button3);
+    // Its menu bar too: making one loads every image format plugin.
+    QVERIFY(!form->findChild<QMenuBar*>());
 }
 
 void TstWindowStartup::workAfterTheFirstPaintRunsInOrder() {
@@ -132,6 +135,8 @@ void TstWindowStartup::pageOpenedAtOnceIsComplete() {
         QCOMPARE(program->findChild<QComboBox*>(QStringLiteral("CF1002"))->currentText(),
                  QStringLiteral("3"));
         QCOMPARE(program->PageControl2->currentWidget(), program->TabSheetRUN);
+        // The menu bar, made with this page, holds its menu (shown when the page asks).
+        QVERIFY(form->menuBar()->actions().contains(form->MenuItem2->menuAction()));
         break;
     }
     }

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace virtualbox;
@@ -349,6 +350,13 @@ int main(int argc, char** argv) {
         }
         fuses.resetIntoBootSection = true;
     }
+
+    // A real board has a processor of its own; the simulated one shares the host's. On a busy
+    // host a stalled simulation shifts the bootloader's time windows against the program's
+    // (bytes meant for after the start-up flashes reach it during them), which never happens
+    // with a board. So ask for a larger share of the processor; without the right to, run as is.
+    if (::setpriority(PRIO_PROCESS, 0, -10) != 0 && trace)
+        std::fprintf(stderr, "tessaro-virtual-box: normal priority (%s)\n", std::strerror(errno));
 
     State s;
     s.resetOnOpen = resetOnOpen;
