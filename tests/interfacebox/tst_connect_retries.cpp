@@ -9,6 +9,7 @@
 #include "interfacebox.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>

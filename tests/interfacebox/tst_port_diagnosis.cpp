@@ -4,6 +4,7 @@
 #include "port_diagnosis.h"
 #include "ports.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <cerrno>
