@@ -5,6 +5,8 @@
 #include "calibrated_quantities.h"
 #include "class_view.h"
 #include "command_line.h"
+#include "command_line_call.h"
+#include "console_output.h"
 #include "credentials.h"
 #include "headless_run.h"
 #include "interfacebox.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,14 +36,12 @@ const char* const kUsage =
     "        tessaro --run DATEI.tqx ... --publish URL\n";
 
 int badCall(const QString& problem) {
-    std::fprintf(stderr, "%s\n%sAlle Betriebsarten und Optionen: tessaro --help\n",
-                 problem.toUtf8().constData(), kUsage);
+    console::Write(STDERR_FILENO, problem.toStdString() + "\n" + kUsage + kCommandLineHint);
     return kExitBadCall;
 }
 
 void printStatus(const QString& text) {
-    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-    std::fflush(stderr);
+    console::WriteLine(STDERR_FILENO, text.toStdString());
 }
 
 // Live readings only, until SIGINT or SIGTERM; with --port from the box there.
@@ -77,7 +78,16 @@ int publishAlone(const std::vector<char*>& args, StationReadings& readings) {
         code = 128 + signo;
         QCoreApplication::quit();
     });
-    QCoreApplication::exec();
+    // A status line that cannot be written ends the station, as any mode's lost output does.
+    console::SetFailureHandler([&code] {
+        code = 1;
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    });
+    if (console::FailedErrno() != 0)
+        code = 1; // a line before the handler was lost already
+    else
+        QCoreApplication::exec();
+    console::SetFailureHandler({});
     interfacebox::ShutdownHardware();
     return code;
 }
@@ -94,13 +104,14 @@ int RunClassView(const QString& url) {
     const auto address = ParseBrokerUrl(url, false, error);
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const auto credentials = address ? LoadCredentials(env, error) : std::nullopt;
+    // A reason that could not be written ends the view as any mode's lost output does.
     if (!credentials) {
         printStatus(error);
-        return kExitBadCall;
+        return console::ExitCode(kExitBadCall);
     }
     ClassView view(*address, *credentials, env.value(QStringLiteral("TESSARO_MQTT_CAFILE")));
     view.show();
-    return QCoreApplication::exec();
+    return console::ExitCode(QCoreApplication::exec());
 }
 
 namespace {
@@ -193,7 +204,13 @@ std::optional<int> RunPublishingCommandLine(int argc, char** argv) {
     if (mode == "--record") {
         code = recordAndPublish(rest, station, readings);
     } else if (mode == "--run") {
-        code = RunProgramCommandLine(restArgc, rest.data()).value_or(kExitBadCall);
+        std::string problem;
+        if (const auto options = ParseRunOptions(restArgc, rest.data(), problem)) {
+            code = RunProgramCommandLine(*options);
+        } else {
+            console::Write(STDERR_FILENO, problem + "\n" + RunUsage() + kCommandLineHint);
+            code = kExitBadCall;
+        }
     } else {
         rest.pop_back();
         code = publishAlone(rest, readings);

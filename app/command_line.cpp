@@ -2,6 +2,8 @@
 // through the same logic as the window) and the window's own options.
 #include "command_line.h"
 #include "class_command_line.h"
+#include "command_line_call.h"
+#include "console_output.h"
 #include "firmware_upload.h"
 #include "headless_run.h"
 #include "i2c_diagnosis.h"
@@ -16,9 +18,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #ifndef TESSARO_VERSION
 #error "TESSARO_VERSION must carry the project version"
@@ -114,24 +116,17 @@ const char* const kHelp =
     "2 falscher Aufruf; 3 Box während der Aufzeichnung verloren; 130 nach SIGINT,\n"
     "143 nach SIGTERM.\n";
 
-const char* const kHint = "Alle Betriebsarten und Optionen: tessaro --help\n";
-
-int badCall(const std::string& problem, const char* usage) {
-    std::fprintf(stderr, "%s\n%s%s", problem.c_str(), usage, kHint);
-    return kExitBadCall;
-}
-
 // One port a line: the name, a TAB, what it is (scripts that read the first column keep
 // working). Ports left out and adapters without a port are explained on standard error.
 int listPorts() {
     const SerialPortScan scan = ScanSerialPorts();
     for (const SerialPortInfo& port : scan.ports)
-        std::printf("%s\t%s\n", port.name.c_str(), port.description.c_str());
+        if (!console::WriteLine(STDOUT_FILENO, port.name + "\t" + port.description)) return 0;
     for (const SkippedPort& port : scan.skipped)
-        std::fprintf(stderr, "%s nicht aufgeführt: %s (mit --port %s trotzdem nutzbar).\n",
-                     port.name.c_str(), port.reason.c_str(), port.name.c_str());
+        console::WriteLine(STDERR_FILENO, port.name + " nicht aufgeführt: " + port.reason +
+                                              " (mit --port " + port.name + " trotzdem nutzbar).");
     if (const std::string missing = MissingAdapterText(); !missing.empty())
-        std::fprintf(stderr, "%s\n", missing.c_str());
+        console::WriteLine(STDERR_FILENO, missing);
     return 0;
 }
 
@@ -140,17 +135,20 @@ int listPorts() {
 bool probeOnce(const std::string& port) {
     const ConnectResult result = ConnectBox(port, serialSettings());
     if (!result.answered) {
-        std::printf("%s\n", result.status.c_str());
+        console::WriteLine(STDOUT_FILENO, result.status);
         const std::string reason =
             result.opened ? NoAnswerText(port) : PortOpenFailureText(port, result.openErrno);
-        if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
+        if (!reason.empty()) console::WriteLine(STDERR_FILENO, reason);
         return false;
     }
-    std::printf("%s\n", result.status.c_str());
+    console::WriteLine(STDOUT_FILENO, result.status);
     const RawValue a = ReadAnalogInput(1);
     const RawValue b = ReadAnalogInput(2);
     const RawValue d = ReadDigitalInputs();
-    std::printf("A=%d (%.2f V) B=%d (%.2f V) DIN=%d\n", a, a / 51.0, b, b / 51.0, d);
+    char line[96];
+    std::snprintf(line, sizeof line, "A=%d (%.2f V) B=%d (%.2f V) DIN=%d", a, a / 51.0, b, b / 51.0,
+                  d);
+    console::WriteLine(STDOUT_FILENO, line);
     CloseSerialPort();
     return a >= 0 && b >= 0 && d >= 0;
 }
@@ -159,29 +157,41 @@ bool probeOnce(const std::string& port) {
 void reportI2cBus() {
     if (!I2cBusExpected()) return;
     const std::string problem = I2cBusProblemText();
-    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+    if (!problem.empty()) console::WriteLine(STDERR_FILENO, problem);
+}
+
+// The settings file, and why it was not read when something of its name is there.
+void reportSettingsFile() {
+    if (!SettingsFileProblem().empty()) console::WriteLine(STDERR_FILENO, SettingsFileProblem());
 }
 
 // Which configured chips answer at their addresses, for checking the wiring. Nothing is
 // written to them: no greeting on the display, no clearing at the end.
 int listI2c() {
     ReadHardwareSettings();
+    reportSettingsFile();
     I2COpenBus();
     const std::string problem = I2cBusProblemText();
     if (!problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+        console::WriteLine(STDERR_FILENO, problem);
         return 1;
     }
     const std::vector<I2cChipAnswer> answers = ProbeI2cChips();
     I2CCloseBus();
-    std::fputs(I2cChipTable(i2cAddresses().busPath, answers).c_str(), stdout);
+    console::Write(STDOUT_FILENO, I2cChipTable(i2cAddresses().busPath, answers));
     const bool any = std::any_of(answers.begin(), answers.end(),
                                  [](const I2cChipAnswer& a) { return a.answered; });
     return any ? 0 : 1;
 }
 
-int probe(const std::string& port) {
+// The settings, the bus and the display's greeting, as the window starts them.
+void loadSettings() {
     LoadHardwareSettings();
+    reportSettingsFile();
+}
+
+int probe(const std::string& port) {
+    loadSettings();
     const bool ok = probeOnce(port);
     reportI2cBus();
     ShutdownHardware();
@@ -190,19 +200,76 @@ int probe(const std::string& port) {
 
 // The upload of the window's set-up button without a window. The board restarts into the
 // new firmware meanwhile; one connect follows it out of its bootloader, as the window's does.
-int uploadFirmware(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    LoadHardwareSettings();
-    const int code = provisioning::UploadFirmwareFromCommandLine(argv[2]);
-    if (code == 0) probeOnce(argv[2]);
+int uploadFirmware(const std::string& port) {
+    int appArgc = 1;
+    char name[] = "tessaro";
+    char* appArgv[] = {name, nullptr};
+    QCoreApplication app(appArgc, appArgv);
+    loadSettings();
+    const int code = provisioning::UploadFirmwareFromCommandLine(port);
+    if (code == 0) probeOnce(port);
     ShutdownHardware();
     return code;
 }
 
-} // namespace
-
 // A recording; SIGINT and SIGTERM end it with the table so far and the exit code 128 + signal,
 // as "--run" does.
+int record(const RecordOptions& options, const std::function<void(RecordSession&)>& prepare) {
+    std::unique_ptr<QCoreApplication> app;
+    int appArgc = 1;
+    char name[] = "tessaro";
+    char* appArgv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, appArgv);
+    RecordSession session(options, stdout, stderr);
+    if (prepare) prepare(session);
+    // Without SA_RESTART: a write blocked on a stalled terminal returns, so the recording ends.
+    StopSignals stopSignals([&session](int signo) { session.stop(128 + signo); },
+                            StopSignals::Interrupted::Return);
+    const int code = session.exec();
+    return StopSignals::received() != 0 ? 128 + StopSignals::received() : code;
+}
+
+std::optional<int> runMode(int argc, char** argv) {
+    using Mode = CommandLineCall::Mode;
+    const CommandLineCall call = ParseCommandLine(argc, argv);
+    // "--publish" goes with several modes; the class network parses such a call itself.
+    if (call.mode != Mode::Help && argc > 1 && std::string(argv[1]) != "--version")
+        if (auto code = RunPublishingCommandLine(argc, argv)) return code;
+    switch (call.mode) {
+    case Mode::Window:
+        if (call.klasse.empty()) return std::nullopt;
+        if (auto problem = CheckClassViewAddress(QString::fromLocal8Bit(call.klasse.c_str()))) {
+            console::Write(STDERR_FILENO,
+                           problem->toStdString() + "\n" + kClassViewUsage + kCommandLineHint);
+            return kExitBadCall;
+        }
+        return std::nullopt;
+    case Mode::BadCall:
+        console::Write(STDERR_FILENO, call.message);
+        return kExitBadCall;
+    case Mode::Help:
+        console::Write(STDOUT_FILENO, kHelp);
+        return 0;
+    case Mode::Version:
+        console::WriteLine(STDOUT_FILENO, "Tessaro " TESSARO_VERSION);
+        return 0;
+    case Mode::ListPorts:
+        return listPorts();
+    case Mode::ListI2c:
+        return listI2c();
+    case Mode::Probe:
+        return probe(call.port);
+    case Mode::UploadFirmware:
+        return uploadFirmware(call.port);
+    case Mode::Record:
+        return record(call.record, {});
+    case Mode::Run:
+        return RunProgramCommandLine(call.run);
+    }
+    return std::nullopt;
+}
+} // namespace
+
 int RecordFromCommandLine(int argc, char** argv,
                           const std::function<void(RecordSession&)>& prepare) {
     QStringList args;
@@ -211,97 +278,23 @@ int RecordFromCommandLine(int argc, char** argv,
     QString error;
     const std::optional<RecordOptions> options = ParseRecordOptions(args, error);
     if (!options) {
-        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        console::WriteLine(STDERR_FILENO, error.toStdString());
         return kExitBadCall;
     }
-    std::unique_ptr<QCoreApplication> app;
-    int appArgc = 1;
-    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, argv);
-    RecordSession session(*options, stdout, stderr);
-    if (prepare) prepare(session);
-    StopSignals stopSignals([&session](int signo) { session.stop(128 + signo); });
-    return session.exec();
+    return record(*options, prepare);
 }
-
-namespace {
-
-// Checks the window's arguments before any window exists: a Pi without a display must hear
-// about a mistyped option, not about a missing display. Single-dash arguments belong to the
-// toolkit (-platform, -style, ...).
-std::optional<int> checkWindowArguments(int argc, char** argv) {
-    const char* const usage =
-        "Aufruf: tessaro [DATEI.tqx | DATEI.tqm] [--setup DATEI.tqm] [--port PORT [--connect]]\n";
-    const char* const classUsage = "Aufruf: tessaro --klasse mqtt://RECHNER[:PORT]/KLASSE\n";
-    bool port = false;
-    bool connect = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--port" || arg == "--setup") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-')
-                return badCall("Wert fehlt: " + arg, usage);
-            port |= arg == "--port";
-            ++i;
-        } else if (arg == "--connect") {
-            connect = true;
-        } else if (arg == "--klasse") {
-            if (i + 1 >= argc) return badCall("Wert fehlt: --klasse", classUsage);
-            if (auto problem = CheckClassViewAddress(QString::fromLocal8Bit(argv[++i])))
-                return badCall(problem->toStdString(), classUsage);
-        } else if (arg.rfind("--", 0) == 0) {
-            return badCall("Unbekannte Option: " + arg, usage);
-        }
-    }
-    if (connect && !port) return badCall("--connect braucht --port PORT", usage);
-    return std::nullopt;
-}
-
-// A mode that takes exactly one port name.
-std::optional<std::string> portArgument(int argc, char** argv, const char* usage) {
-    if (argc == 3 && argv[2][0] != '\0' && argv[2][0] != '-') return std::string(argv[2]);
-    badCall(argc < 3 ? std::string("PORT fehlt.") : std::string("Zu viele oder falsche Angaben."),
-            usage);
-    return std::nullopt;
-}
-} // namespace
 
 QString HelpText() {
     return QString::fromUtf8(kHelp);
 }
 
 std::optional<int> RunCommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-    }
-    if (argc < 2) return std::nullopt;
-    const std::string mode = argv[1];
-    if (mode == "--version") {
-        if (argc > 2) return badCall("--version nimmt keine weiteren Angaben.", "");
-        std::printf("Tessaro %s\n", TESSARO_VERSION);
-        return 0;
-    }
-    if (auto code = RunPublishingCommandLine(argc, argv)) return code;
-    if (auto code = RunProgramCommandLine(argc, argv)) return code;
-    if (mode == "--record") return RecordFromCommandLine(argc, argv);
-    if (mode == "--list-ports") {
-        if (argc > 2) return badCall("--list-ports nimmt keine weiteren Angaben.", "");
-        return listPorts();
-    }
-    if (mode == "--list-i2c") {
-        if (argc > 2) return badCall("--list-i2c nimmt keine weiteren Angaben.", "");
-        return listI2c();
-    }
-    if (mode == "--upload-firmware") {
-        const auto port = portArgument(argc, argv, "Aufruf: tessaro --upload-firmware PORT\n");
-        return port ? uploadFirmware(argc, argv) : kExitBadCall;
-    }
-    if (mode == "--probe") {
-        const auto port = portArgument(argc, argv, "Aufruf: tessaro --probe PORT\n");
-        return port ? probe(*port) : kExitBadCall;
-    }
-    return checkWindowArguments(argc, argv);
+    // A reader that goes away (| head) becomes an error of the write: the mode ends cleanly,
+    // closing its port, instead of being killed mid-line.
+    console::IgnoreBrokenPipes();
+    const std::optional<int> code = runMode(argc, argv);
+    if (!code) return std::nullopt;
+    return console::ExitCode(*code);
 }
 
 WindowOptions ParseWindowOptions(const QStringList& arguments) {

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdio>
 
 using namespace interfacebox;
 
@@ -169,6 +170,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
     fitStartWidth();
     startup_trace::mark("start page and width");
     LoadHardwareSettings();
+    if (!SettingsFileProblem().empty()) std::fprintf(stderr, "%s\n", SettingsFileProblem().c_str());
     startup_trace::mark("hardware settings");
     overview->ShowI2cBusProblem();
     PageControl1Change(PageControl1->currentIndex());

@@ -10,7 +10,7 @@ int signalSocket[2] = {-1, -1};
 volatile std::sig_atomic_t signalled = 0;
 
 void onSignal(int signo) {
-    signalled = 1;
+    signalled = signo;
     const char byte = static_cast<char>(signo);
     [[maybe_unused]] const auto written = ::write(signalSocket[0], &byte, 1);
 }
@@ -49,4 +49,8 @@ int StopSignals::socket() {
 
 bool StopSignals::arrived() {
     return signalled != 0;
+}
+
+int StopSignals::received() {
+    return signalled;
 }

@@ -24,6 +24,9 @@ public:
     // comes (-1 without a living object), and whether one came since the object was made.
     static int socket();
     static bool arrived();
+    // The number of the signal that came since the object was made, 0 while none came: a
+    // mode that was already ending when it came still ends with 128 + this number.
+    static int received();
 
 private:
     std::unique_ptr<QSocketNotifier> m_notifier;

@@ -119,41 +119,45 @@ static void timersInit(void) {
     ADCSRA = _BV(ADEN) | _BV(ADPS2) | _BV(ADPS1) | _BV(ADPS0);
 }
 
+/* One pass of the main loop: the command that has arrived, if any, then the loop's pause. */
+static void servePass(void) {
+    if (byteWaiting()) {
+        const uint8_t command = readByte();
+        _delay_ms(5);
+        switch (command) {
+        case BOX_CMD_ID:
+            writeByte(BOX_ID_FIRMWARE);
+            _delay_ms(2);
+            break;
+        case BOX_CMD_AIN_A:
+        case BOX_CMD_AIN_A_SIOS:
+            writeByte(readAnalog(0));
+            break;
+        case BOX_CMD_AIN_B:
+        case BOX_CMD_AIN_B_SIOS:
+            writeByte(readAnalog(1));
+            break;
+        case BOX_CMD_DIN:
+            writeByte(readInputs());
+            break;
+        case BOX_CMD_DOUT:
+            if (waitForByte()) setOutputs(readByte());
+            break;
+        case BOX_CMD_AOUT:
+            if (waitForByte()) setPwm(readByte());
+            break;
+        default:
+            break; /* unknown bytes get no reply */
+        }
+    }
+    _delay_ms(10);
+}
+
 int main(void) {
     pinsInit();
     timersInit();
     serialInit();
     sei();
-    for (;;) {
-        if (byteWaiting()) {
-            const uint8_t command = readByte();
-            _delay_ms(5);
-            switch (command) {
-            case BOX_CMD_ID:
-                writeByte(BOX_ID_FIRMWARE);
-                _delay_ms(2);
-                break;
-            case BOX_CMD_AIN_A:
-            case BOX_CMD_AIN_A_SIOS:
-                writeByte(readAnalog(0));
-                break;
-            case BOX_CMD_AIN_B:
-            case BOX_CMD_AIN_B_SIOS:
-                writeByte(readAnalog(1));
-                break;
-            case BOX_CMD_DIN:
-                writeByte(readInputs());
-                break;
-            case BOX_CMD_DOUT:
-                if (waitForByte()) setOutputs(readByte());
-                break;
-            case BOX_CMD_AOUT:
-                if (waitForByte()) setPwm(readByte());
-                break;
-            default:
-                break; /* unknown bytes get no reply */
-            }
-        }
-        _delay_ms(10);
-    }
+    for (;;)
+        servePass();
 }

@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 "SIOS-Interface",
                                                 "C-Control",
                                                 "Quintor"};
+    ib::SetWaitSeam(fuzzing::ShortWaits());
     fuzzing::ReplyPeer box(data, size, std::nullopt);
     if (!box.start()) return 0;
     ib::commandCodes() = {};

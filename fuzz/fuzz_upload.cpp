@@ -29,6 +29,7 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    interfacebox::SetWaitSeam(fuzzing::ShortWaits());
     fuzzing::ReplyPeer board(data, size, std::uint8_t{0x20});
     if (!board.start()) return 0;
     QuietHost host;

@@ -3,9 +3,17 @@
 
 #include "raw_pty.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace fuzzing {
+
+interfacebox::WaitSeam ShortWaits() {
+    // Long enough for a loaded machine to wake the peer's thread, short against the 500 ms.
+    constexpr int kLongestReplyWaitMs = 1;
+    return {[](int) { std::this_thread::yield(); }, kLongestReplyWaitMs};
+}
 
 ReplyPeer::ReplyPeer(const std::uint8_t* script, std::size_t size,
                      std::optional<std::uint8_t> trigger)
@@ -13,13 +21,20 @@ ReplyPeer::ReplyPeer(const std::uint8_t* script, std::size_t size,
 
 ReplyPeer::~ReplyPeer() {
     m_stop = true;
+    if (m_wake[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const auto n = ::write(m_wake[1], &byte, 1);
+    }
     if (m_thread.joinable()) m_thread.join();
-    if (m_master >= 0) ::close(m_master);
+    for (int fd : {m_master, m_slave, m_wake[0], m_wake[1]})
+        if (fd >= 0) ::close(fd);
 }
 
 bool ReplyPeer::start() {
     m_master = fakes::OpenRawPtyMaster(m_portName);
-    if (m_master < 0) return false;
+    if (m_master < 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) return false;
+    m_slave = ::open(("/dev/" + m_portName).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_slave < 0) return false;
     m_thread = std::thread([this] { run(); });
     return true;
 }
@@ -36,13 +51,17 @@ std::optional<std::vector<std::uint8_t>> ReplyPeer::nextChunk() {
 
 void ReplyPeer::run() {
     while (!m_stop) {
+        pollfd watch[2] = {{m_master, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(watch, 2, -1) < 0 || (watch[1].revents & POLLIN)) continue;
+        if (!(watch[0].revents & POLLIN)) return; // the terminal failed: nothing more to answer
         std::uint8_t buffer[512];
-        const ssize_t n = fakes::ReadFromProgram(m_master, buffer, sizeof buffer, 10, 1000);
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
         for (ssize_t i = 0; i < n; ++i) {
             if (m_trigger && buffer[i] != *m_trigger) continue;
             const auto chunk = nextChunk();
             if (!chunk) {
-                ::close(m_master); // hang up
+                // Hang up: closing the master ends the line for every holder of the slave.
+                ::close(m_master);
                 m_master = -1;
                 return;
             }

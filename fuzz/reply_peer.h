@@ -2,7 +2,11 @@
 // program opens the slave as its serial port, a thread here answers each trigger (every byte
 // received, or every end-of-command byte) with the next chunk of the script. When the script
 // is used up, the next trigger hangs the terminal up, as a board pulled off the computer does.
+// The thread sleeps in poll until bytes come or the peer ends, so it answers within
+// microseconds and costs nothing meanwhile.
 #pragma once
+
+#include "clock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +16,11 @@
 #include <vector>
 
 namespace fuzzing {
+
+// The device layer's waits against this peer: no pause before a reply, and a reply the script
+// does not give is given up after a few milliseconds instead of 500 ms. The peer answers
+// within microseconds; the long waits would otherwise cost most of each run.
+interfacebox::WaitSeam ShortWaits();
 
 class ReplyPeer {
 public:
@@ -37,6 +46,8 @@ private:
     std::size_t m_at = 0;
     std::optional<std::uint8_t> m_trigger;
     int m_master = -1;
+    int m_slave = -1;         // held, so the master sees no hang-up while the port is closed
+    int m_wake[2] = {-1, -1}; // ends the thread's wait
     std::string m_portName;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

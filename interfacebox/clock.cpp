@@ -1,4 +1,4 @@
-// Monotonic millisecond tick with a test seam.
+// Monotonic millisecond tick and real-time waits, each with a test seam.
 #include "clock.h"
 
 #include <chrono>
@@ -9,6 +9,11 @@ namespace {
 std::function<std::uint32_t()>& clockOverride() {
     static std::function<std::uint32_t()> clock;
     return clock;
+}
+
+WaitSeam& waitSeam() {
+    static WaitSeam seam;
+    return seam;
 }
 } // namespace
 
@@ -24,10 +29,23 @@ void SetMillisecondClock(std::function<std::uint32_t()> clock) {
 }
 
 void SleepMs(int ms) {
+    if (const auto& sleep = waitSeam().sleep) {
+        sleep(ms);
+        return;
+    }
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     else
         std::this_thread::yield();
+}
+
+void SetWaitSeam(WaitSeam seam) {
+    waitSeam() = std::move(seam);
+}
+
+int ReplyWaitMs(int ms) {
+    const int longest = waitSeam().longestReplyWaitMs;
+    return longest > 0 && ms > longest ? longest : ms;
 }
 
 } // namespace interfacebox

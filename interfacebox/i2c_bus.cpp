@@ -1,7 +1,9 @@
 // Linux i2c-dev access and the module's bus primitives.
 #include "i2c_bus.h"
+#include "file_kind.h"
 #include "interfacebox.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
@@ -18,8 +20,20 @@ LinuxI2cBus::~LinuxI2cBus() {
 bool LinuxI2cBus::open(const std::string& devicePath) {
     close();
     // The path comes from a settings file: it must never make the program write to a user's
-    // file or hang on a FIFO or a terminal. Only a character device that answers the adapter
-    // request counts as a bus; nothing is ever written before a target was selected.
+    // file or hang on a FIFO or a terminal. Its type is looked at before it is opened (opening
+    // some devices has effects of its own); only a character device of the I2C class that
+    // answers the adapter request counts as a bus; nothing is ever written before a target
+    // was selected.
+    struct stat seen {};
+    if (::stat(devicePath.c_str(), &seen) != 0) {
+        m_openError = errno;
+        return false;
+    }
+    const auto kind = S_ISCHR(seen.st_mode) ? CharDeviceClass(seen.st_rdev) : std::nullopt;
+    if (!S_ISCHR(seen.st_mode) || (kind && *kind != "i2c-dev")) {
+        m_openError = ENOTTY;
+        return false;
+    }
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         m_openError = errno == EISDIR ? ENOTTY : errno;
@@ -27,8 +41,8 @@ bool LinuxI2cBus::open(const std::string& devicePath) {
     }
     struct stat st {};
     unsigned long functions = 0;
-    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || ::ioctl(fd, I2C_FUNCS, &functions) < 0 ||
-        !(functions & I2C_FUNC_I2C)) {
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != seen.st_rdev ||
+        ::ioctl(fd, I2C_FUNCS, &functions) < 0 || !(functions & I2C_FUNC_I2C)) {
         ::close(fd);
         m_openError = ENOTTY;
         return false;

@@ -49,6 +49,10 @@ void LoadHardwareSettings();
 // the display (LoadHardwareSettings does both after it).
 void ReadHardwareSettings();
 void ShutdownHardware();
+// Why the last LoadHardwareSettings did not read "tessaro.ini" although something of that name
+// is there (a FIFO, a device, a folder, a file too large or unreadable), as one German line;
+// empty when it was read or there is none. The defaults hold then.
+const std::string& SettingsFileProblem();
 
 // Modem lines of the open port, used to reset an Arduino into its bootloader.
 // Returns false where the line does not exist (a pseudo-terminal has none).

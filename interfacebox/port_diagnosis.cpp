@@ -4,6 +4,7 @@
 #include "port_labels.h"
 #include "system_processes.h"
 #include "system_roots.h"
+#include "terminal_device.h"
 
 #include <cerrno>
 #include <cstring>
@@ -130,6 +131,7 @@ std::string NoAnswerText(const std::string& port) {
 }
 
 std::string PortOpenFailureText(const std::string& port, int err) {
+    if (auto refusal = TerminalRefusalText(port, err)) return *refusal;
     const std::string path = "/dev/" + port;
     switch (err) {
     case EACCES:

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "interfacebox.h"
 #include "serial_state.h"
+#include "terminal_device.h"
 
 #include <cerrno>
 #include <chrono>
@@ -104,10 +105,10 @@ bool modemLine(int bit, bool on) {
 
 namespace detail {
 int OpenConfiguredPort(const std::string& portName, const LineSettings& line, int& err) {
-    const std::string path = "/dev/" + portName;
     // A blocking open of a UART waits for carrier detect, which no box raises: open without
-    // waiting and let the line ignore the modem lines (CLOCAL).
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // waiting and let the line ignore the modem lines (CLOCAL). Only a terminal is opened: the
+    // name must never make us write into a file.
+    const int fd = OpenTerminalDevice(portName);
     if (fd < 1) {
         err = fd < 0 ? errno : 0;
         if (fd == 0) ::close(fd);
@@ -187,7 +188,7 @@ namespace {
 int awaitByte(int fd, int timeoutMs) {
     // Real time, not the replaceable tick: a frozen test clock must not stall the wait.
     using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    const auto deadline = steady_clock::now() + milliseconds(ReplyWaitMs(timeoutMs));
     for (;;) {
         const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
         if (left <= 0) return -1;

@@ -3,6 +3,7 @@
 #include "headless_run.h"
 
 #include "box_link.h"
+#include "console_output.h"
 #include "interfacebox.h"
 #include "port_diagnosis.h"
 #include "program_file.h"
@@ -11,13 +12,10 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <algorithm>
-#include <cerrno>
-#include <climits>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -26,38 +24,8 @@ const char* const kUsage =
     "Aufruf: tessaro --run DATEI.tqx [--port PORT] [--delay POSITION]\n"
     "  POSITION: 0 bis 7 (Takt 1, 10, 20, 50, 100, 200, 500, 1000 ms; ohne Angabe 5)\n";
 
-// Writes the whole text unless a signal came while the stream could take nothing: a reader
-// that stopped reading (a full pipe) must not keep the run from ending. The wait watches the
-// signal socket too, and the handler is installed without SA_RESTART, so neither a signal
-// before the wait nor one during a write is missed. Without a signal the text is written
-// whole, however long the stream makes us wait.
-void writeOut(int fd, const char* data, std::size_t size) {
-    // After a signal, output that cannot leave within this time is dropped.
-    constexpr int kGraceMs = 200;
-    while (size > 0) {
-        const bool signalled = StopSignals::arrived();
-        pollfd watch[2] = {{fd, POLLOUT, 0}, {StopSignals::socket(), POLLIN, 0}};
-        const nfds_t count = watch[1].fd >= 0 ? 2 : 1;
-        const int ready = ::poll(watch, count, signalled ? kGraceMs : -1);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return;
-        if (!(watch[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            if (StopSignals::arrived()) return;
-            continue;
-        }
-        // At most what a pipe takes at once after reporting room, so the write does not block.
-        const auto n = ::write(fd, data, std::min<std::size_t>(size, PIPE_BUF));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 void printLine(std::FILE* stream, const std::string& text) {
-    std::string line = text;
-    line += '\n';
-    writeOut(stream == stdout ? STDOUT_FILENO : STDERR_FILENO, line.data(), line.size());
+    console::WriteLine(stream == stdout ? STDOUT_FILENO : STDERR_FILENO, text);
 }
 
 class ConsoleHost : public ProgramHost {
@@ -75,7 +43,7 @@ public:
     }
     bool ctrlHeld() const override { return false; }
     void beep() override {
-        if (isatty(STDERR_FILENO)) writeOut(STDERR_FILENO, "\a", 1);
+        if (isatty(STDERR_FILENO)) console::Write(STDERR_FILENO, "\a");
     }
     void setLineSelected(int, bool) override {}
     void deselectAllLines() override {}
@@ -93,15 +61,88 @@ public:
 // The exit code of a run whose box was lost, as a recording's.
 constexpr int kExitBoxLost = 3;
 
-struct Options {
-    std::string file;
-    std::string port;
-    int delay = ProgramRun::kStartPosition;
-};
+// Connects as the connect button does; the run goes on in simulation when no box answers.
+interfacebox::ConnectResult connectPort(const std::string& port) {
+    using namespace interfacebox;
+    const ConnectResult result = ConnectBox(port, serialSettings());
+    printLine(stderr, result.status);
+    if (!result.opened) printLine(stderr, PortOpenFailureText(port, result.openErrno));
+    return result;
+}
 
-// The options after "--run", or the problem that names the bad argument.
-std::optional<Options> parseOptions(int argc, char** argv, std::string& problem) {
-    Options options;
+int runProgram(const RunOptions& options) {
+    ProgramText text;
+    const LoadResult loaded = LoadProgramFile(QString::fromLocal8Bit(options.file.c_str()), text);
+    if (loaded.status == LoadStatus::ReadError) {
+        printLine(stderr, loaded.error.toStdString());
+        return 2;
+    }
+    if (loaded.status == LoadStatus::Rejected) {
+        printLine(stderr,
+                  RejectedFileText(QString::fromLocal8Bit(options.file.c_str())).toStdString());
+        return 2;
+    }
+    interfacebox::LoadHardwareSettings();
+    if (const std::string& problem = interfacebox::SettingsFileProblem(); !problem.empty())
+        printLine(stderr, problem);
+    // A run on a box ends when the box is lost, whether a reading fails or its port hangs up
+    // while the program only writes or waits; it never goes on with simulated readings.
+    interfacebox::BoxLink link;
+    link.setReconnect(false);
+    if (!options.port.empty()) {
+        const interfacebox::ConnectResult result = connectPort(options.port);
+        if (result.answered) link.watch(options.port, interfacebox::serialSettings(), result.kind);
+    }
+
+    ConsoleHost host;
+    ProgramRun run(text, host);
+    run.Slider1Change(options.delay);
+    QEventLoop loop;
+    int exitCode = 0;
+    host.boxLost = [&] {
+        if (host.silenced) return;
+        interfacebox::CloseSerialPort();
+        host.silenced = true;
+        exitCode = kExitBoxLost;
+        if (run.IsRunning()) run.ButtonRUNClick();
+        printLine(stderr,
+                  " Programm abgebrochen: Verbindung zur Box an " + options.port + " verloren.");
+    };
+    QObject::connect(&link, &interfacebox::BoxLink::lost, &loop, [&] { host.boxLost(); });
+    QObject::connect(&run, &ProgramRun::runningChanged, &loop, [&](bool running) {
+        if (!running)
+            loop.exit(exitCode != 0 ? exitCode : run.interpreter.abortReason().empty() ? 0 : 1);
+    });
+    const auto stop = [&](int code) {
+        exitCode = code;
+        if (run.IsRunning())
+            run.ButtonRUNClick();
+        else
+            loop.exit(exitCode);
+    };
+    // Without SA_RESTART: a write blocked on a full pipe returns, so the run can end.
+    const StopSignals stopSignals([&](int signo) { stop(128 + signo); },
+                                  StopSignals::Interrupted::Return);
+    // Output that cannot be written ends the run; the write may sit inside a step.
+    console::SetFailureHandler([&] { QTimer::singleShot(0, &loop, [&] { stop(1); }); });
+    run.ButtonRUNClick();
+    int code = run.IsRunning() ? loop.exec() : exitCode;
+    // A signal that came while the run was ending (its last line waiting on a full pipe).
+    if (StopSignals::received() != 0) code = 128 + StopSignals::received();
+    console::SetFailureHandler({});
+    interfacebox::ShutdownHardware();
+    return code;
+}
+} // namespace
+
+static_assert(kDefaultRunDelay == ProgramRun::kStartPosition);
+
+const char* RunUsage() {
+    return kUsage;
+}
+
+std::optional<RunOptions> ParseRunOptions(int argc, char** argv, std::string& problem) {
+    RunOptions options;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--port" || arg == "--delay") {
@@ -135,84 +176,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& problem)
     return options;
 }
 
-// Connects as the connect button does; the run goes on in simulation when no box answers.
-interfacebox::ConnectResult connectPort(const std::string& port) {
-    using namespace interfacebox;
-    const ConnectResult result = ConnectBox(port, serialSettings());
-    printLine(stderr, result.status);
-    if (!result.opened) printLine(stderr, PortOpenFailureText(port, result.openErrno));
-    return result;
-}
-
-int runProgram(const Options& options) {
-    ProgramText text;
-    const LoadResult loaded = LoadProgramFile(QString::fromLocal8Bit(options.file.c_str()), text);
-    if (loaded.status == LoadStatus::ReadError) {
-        printLine(stderr, loaded.error.toStdString());
-        return 2;
-    }
-    if (loaded.status == LoadStatus::Rejected) {
-        printLine(stderr,
-                  RejectedFileText(QString::fromLocal8Bit(options.file.c_str())).toStdString());
-        return 2;
-    }
-    interfacebox::LoadHardwareSettings();
-    // A run on a box ends when the box is lost, whether a reading fails or its port hangs up
-    // while the program only writes or waits; it never goes on with simulated readings.
-    interfacebox::BoxLink link;
-    link.setReconnect(false);
-    if (!options.port.empty()) {
-        const interfacebox::ConnectResult result = connectPort(options.port);
-        if (result.answered) link.watch(options.port, interfacebox::serialSettings(), result.kind);
-    }
-
-    ConsoleHost host;
-    ProgramRun run(text, host);
-    run.Slider1Change(options.delay);
-    QEventLoop loop;
-    int exitCode = 0;
-    host.boxLost = [&] {
-        if (host.silenced) return;
-        interfacebox::CloseSerialPort();
-        host.silenced = true;
-        exitCode = kExitBoxLost;
-        if (run.IsRunning()) run.ButtonRUNClick();
-        printLine(stderr,
-                  " Programm abgebrochen: Verbindung zur Box an " + options.port + " verloren.");
-    };
-    QObject::connect(&link, &interfacebox::BoxLink::lost, &loop, [&] { host.boxLost(); });
-    QObject::connect(&run, &ProgramRun::runningChanged, &loop, [&](bool running) {
-        if (!running)
-            loop.exit(exitCode != 0 ? exitCode : run.interpreter.abortReason().empty() ? 0 : 1);
-    });
-    // Without SA_RESTART: a write blocked on a full pipe returns, so the run can end.
-    const StopSignals stopSignals(
-        [&](int signo) {
-            exitCode = 128 + signo;
-            if (run.IsRunning())
-                run.ButtonRUNClick();
-            else
-                loop.exit(exitCode);
-        },
-        StopSignals::Interrupted::Return);
-    run.ButtonRUNClick();
-    const int code = run.IsRunning() ? loop.exec() : exitCode;
-    interfacebox::ShutdownHardware();
-    return code;
-}
-} // namespace
-
-std::optional<int> RunProgramCommandLine(int argc, char** argv) {
-    if (argc < 2 || std::string(argv[1]) != "--run") return std::nullopt;
-    std::string problem;
-    const auto options = parseOptions(argc, argv, problem);
-    if (!options) {
-        std::fprintf(stderr, "%s\n%s%s", problem.c_str(), kUsage,
-                     "Alle Betriebsarten und Optionen: tessaro --help\n");
-        return 2;
-    }
+int RunProgramCommandLine(const RunOptions& options) {
     std::unique_ptr<QCoreApplication> app;
-    int appArgc = 1;
-    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, argv);
-    return runProgram(*options);
+    static int appArgc = 1;
+    static char name[] = "tessaro";
+    static char* appArgv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, appArgv);
+    return runProgram(options);
 }

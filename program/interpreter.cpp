@@ -77,6 +77,8 @@ bool Interpreter::ExecuteStep() {
     m_text.MarkedLine = pc;
 
     const std::string n = NormaliseLine(stored);
+    // Every keyword the line contains runs, as a substring and in this order: saved programs
+    // depend on both (docs/program_language.md says which keyword would be taken for which).
     if (contains(upper, "AUSGANG")) runAusgang(n);
     if (contains(upper, "AUSGäNGE")) runAusgaenge(n);
     if (contains(upper, "ZAHL")) evaluator.ApplyZahlCommand(n);

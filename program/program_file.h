@@ -20,6 +20,11 @@ struct LoadResult {
     QString error;
 };
 
+// Far above any real program (a few kilobytes), far below what would hurt a school computer:
+// larger files are refused, so loading never takes more than a few times the file's size.
+constexpr qint64 kMaxProgramFileBytes = 16 * 1024 * 1024;
+constexpr qsizetype kMaxProgramLines = 100000;
+
 // The header every saved file begins with.
 extern const std::vector<std::string> kProgramFileHeader;
 
@@ -33,7 +38,9 @@ std::optional<std::vector<std::string>> ParseProgramFile(const QByteArray& conte
 QByteArray FormatProgramFile(const std::vector<std::string>& lines);
 
 // Reads the file into target (replacing its lines and resetting the program counter) when it
-// passes the header test; otherwise target stays as it was.
+// passes the header test; otherwise target stays as it was. Only a regular file within the
+// limits is read: a FIFO, a device, a folder or a larger file is a ReadError with a German
+// report, and nothing waits on it.
 LoadResult LoadProgramFile(const QString& fileName, ProgramText& target);
 
 // The refusal shown when a file named on the command line fails the header test.

@@ -1,25 +1,20 @@
 // The headless firmware upload: the same dialogue as the window's button, with the log on
 // standard output and the status texts on standard error.
 #include "clock.h"
+#include "console_output.h"
 #include "firmware_image.h"
 #include "firmware_upload.h"
 
 #include <QCoreApplication>
-#include <cstdio>
+#include <unistd.h>
 
 namespace provisioning {
 namespace {
 class ConsoleHost : public UploadHost {
 public:
-    void appendLog(const std::string& line) override {
-        std::fprintf(stdout, "%s\n", line.c_str());
-        std::fflush(stdout);
-    }
+    void appendLog(const std::string& line) override { console::WriteLine(STDOUT_FILENO, line); }
     void clearLog() override {}
-    void showStatus(const std::string& text) override {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        std::fflush(stderr);
-    }
+    void showStatus(const std::string& text) override { console::WriteLine(STDERR_FILENO, text); }
     void yield() override {
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
     }

@@ -3,6 +3,7 @@
 #include "record_command.h"
 #include "bit_recorder.h"
 #include "box_link.h"
+#include "console_output.h"
 #include "export_formats.h"
 #include "interfacebox.h"
 #include "measuring_setup.h"
@@ -50,10 +51,7 @@ public:
         m_last = std::exchange(m_pending, QString());
         printLine(m_last);
     }
-    void printLine(const QString& text) {
-        std::fprintf(m_err, "%s\n", text.toUtf8().constData());
-        std::fflush(m_err);
-    }
+    void printLine(const QString& text) { console::WriteLine(fileno(m_err), text.toStdString()); }
     double countsPerVolt() const override { return 51.0; }
     InputCalibrations calibrations() const override { return m_calibrations; }
 
@@ -294,10 +292,15 @@ int RecordSession::exec() {
     if (m_done) return m_exitCode;
     // The settings file (I2C chips, display, serial line) counts with or without a port.
     interfacebox::LoadHardwareSettings();
+    if (const std::string& problem = interfacebox::SettingsFileProblem(); !problem.empty())
+        m_host->printLine(QString::fromStdString(problem));
     if (!m_options.port.isEmpty() && !connectBox()) {
         interfacebox::ShutdownHardware();
         return kRecordNoBox;
     }
+    // Output that cannot be written ends the recording; the write may sit inside a tick.
+    console::SetFailureHandler(
+        [this] { QTimer::singleShot(0, &m_loop, [this] { finish(kRecordOutputFailed); }); });
     if (m_options.seconds > 0)
         m_limit.start(static_cast<int>(std::lround(m_options.seconds * 1000)));
     if (m_options.kind == RecordOptions::Kind::Xy)
@@ -305,6 +308,7 @@ int RecordSession::exec() {
     else
         startTimed();
     if (!m_done) m_loop.exec();
+    console::SetFailureHandler({});
     interfacebox::ShutdownHardware();
     return m_exitCode;
 }

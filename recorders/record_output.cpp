@@ -1,6 +1,7 @@
 // The rows of a headless recording in its format, printed per run or streamed per sample.
 #include "record_output.h"
 #include "clock.h"
+#include "console_output.h"
 #include "record_command.h"
 
 #include <QDateTime>
@@ -114,9 +115,9 @@ void RecordOutput::sync() {
 
 void RecordOutput::write(const QString& text) {
     if (text.isEmpty()) return;
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), m_out);
-    std::fflush(m_out);
+    // Through the command line's one writer: a signal ends the wait on a stalled reader, and a
+    // failed write ends the recording with its exit code.
+    console::Write(::fileno(m_out), text.toStdString());
 }
 
 void RecordOutput::runEnded() {

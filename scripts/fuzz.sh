@@ -14,8 +14,10 @@ CC=clang CXX=clang++ CMAKE_BUILD_TYPE=RelWithDebInfo scripts/setup.sh "$build" -
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(fuzz_program_run fuzz_expressions fuzz_hex_image fuzz_serial_replies fuzz_upload
-    fuzz_save_paths fuzz_setup_file fuzz_class_payload fuzz_journal)
+  targets=(fuzz_program_run fuzz_program_file fuzz_expressions fuzz_hex_image
+    fuzz_serial_replies fuzz_upload fuzz_save_paths fuzz_setup_file fuzz_settings
+    fuzz_command_line fuzz_port_discovery fuzz_export_formats fuzz_firmware fuzz_class_payload
+    fuzz_journal)
 fi
 
 mkdir -p "$build/seeds/hex"
@@ -28,7 +30,7 @@ printf '%-22s %12s %10s  %s\n' target executions "exec/s" findings
 for t in "${targets[@]}"; do
   seeds=("fuzz/corpus/$t")
   case $t in
-    fuzz_program_run) seeds+=(tests/program/data) ;;
+    fuzz_program_run | fuzz_program_file) seeds+=(tests/program/data) ;;
     fuzz_hex_image) seeds+=("$build/seeds/hex") ;;
   esac
   corpus="$build/corpus/$t"

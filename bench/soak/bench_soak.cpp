@@ -1,8 +1,11 @@
-// Soak against the virtual box: the Y-t recorder in continuous mode at the fastest duration
-// (1 s, 50 samples) and a looping program, on one connection and one thread as in the window,
-// for MINUTES minutes. Prints resident memory after the warm-up and at the end, samples
-// expected and received, and every reply timeout.
+// Soak against the virtual box: a looping program all the time and, a third of the time each,
+// the Y-t and the bit recorder in continuous mode at the fastest duration (1 s) and the XY
+// recorder at its fastest rate while input A moves, on one connection and one thread as in
+// the window, for MINUTES minutes. Prints resident memory after the warm-up, after each
+// recorder and at the end, samples (XY: points) expected and received, every reply timeout,
+// and the CPU time the program took.
 // Usage: bench_soak [MINUTES] [DELAY_POSITION]
+#include "bit_recorder.h"
 #include "clock.h"
 #include "fake_program_host.h"
 #include "interfacebox.h"
@@ -10,6 +13,7 @@
 #include "recorder_host.h"
 #include "recorder_tables.h"
 #include "virtual_box.h"
+#include "xy_recorder.h"
 #include "yt_recorder.h"
 
 #include <QCoreApplication>
@@ -19,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <vector>
 
 namespace ib = interfacebox;
@@ -43,6 +48,14 @@ bool connectBox(const QString& port) {
     }
     ib::IdentifyDevice();
     return ib::IsConnected();
+}
+
+// CPU seconds (user and system) the process has used.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Counts {
@@ -73,14 +86,24 @@ const std::vector<std::string> kLoop{"PROGRAMM",
                                      " \tEndeWenn",
                                      " Bis Tastendruck",
                                      "ENDE."};
+
+// What one recorder did during its part of the soak.
+struct Phase {
+    const char* name;
+    long runs = 0;     // finished runs (XY: recordings)
+    long received = 0; // samples (XY: counted points)
+    long expected = 0; // at the box's pace (XY: the moves of input A)
+    long rssEnd = 0;
+};
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
     const int delay = argc > 2 ? std::atoi(argv[2]) : ProgramRun::kStartPosition;
-    const qint64 soakMs = static_cast<qint64>(minutes * 60'000);
     constexpr qint64 kWarmUpMs = 10'000;
+    // Each recorder runs a third of the soak, at least half a minute.
+    const qint64 phaseMs = std::max<qint64>(30'000, static_cast<qint64>(minutes * 20'000));
 
     VirtualBox box;
     QString error;
@@ -114,22 +137,53 @@ int main(int argc, char** argv) {
 
     Counts counts;
     SoakRecorderHost recorderHost(counts);
+    const RecorderDuration& fastest = DurationAt(0); // "   1 Sekunde"
+    // Samples a run holds at the box's pace, with `readings` readings per sample.
+    auto perRunByBox = [&](int readings) {
+        const double sampleMs = std::max<double>(fastest.intervalMs(), readings * replyMedianMs);
+        return std::min<long>(fastest.samples + 1, static_cast<long>(fastest.runMs / sampleMs) + 1);
+    };
+    Phase phases[] = {{"Y-t"}, {"bit"}, {"XY"}};
+
     YtRecorder yt(recorderHost);
-    yt.setDuration(0); // "   1 Sekunde": 50 samples, 20 ms apart
+    yt.setDuration(0);
     yt.setChannel(ChAB);
     yt.setContinuous(true);
-    const RecorderDuration& fastest = DurationAt(0);
-    long runs = 0, received = 0, nominal = 0, fewest = fastest.samples + 1, most = 0;
-    long runMsTotal = 0;
+    BitRecorder bit(recorderHost);
+    bit.setDuration(0);
+    bit.setContinuous(true);
+    long fewest = fastest.samples + 1, most = 0; // samples per Y-t run
     QObject::connect(&yt, &TimedRecorder::runFinished, [&] {
-        const int n = yt.count() + 1; // the index of the last sample, counted from 0
-        const std::int32_t lastT = yt.samples()[static_cast<std::size_t>(yt.count())].t;
-        ++runs;
-        received += n;
-        nominal += fastest.samples + 1;
-        runMsTotal += lastT;
-        fewest = std::min<long>(fewest, n);
-        most = std::max<long>(most, n);
+        const long n = yt.count() + 1; // the index of the last sample, counted from 0
+        ++phases[0].runs;
+        phases[0].received += n;
+        phases[0].expected += perRunByBox(2);
+        fewest = std::min(fewest, n);
+        most = std::max(most, n);
+    });
+    QObject::connect(&bit, &TimedRecorder::runFinished, [&] {
+        ++phases[1].runs;
+        phases[1].received += bit.count() + 1;
+        phases[1].expected += perRunByBox(1);
+    });
+
+    // XY at "Sehr Schnell" while input A moves four times a second: each move is one point.
+    XyRecorder xy(recorderHost);
+    xy.setRate(0);
+    xy.setXQuantity(0);
+    xy.setYQuantity(1);
+    QObject::connect(&xy, &XyRecorder::pointCounted, [&] { ++phases[2].received; });
+    QObject::connect(&xy, &XyRecorder::recordingEnded, [&] {
+        ++phases[2].runs;
+        xy.startStop(); // the point limit: the next recording
+    });
+    QTimer mover;
+    mover.setInterval(250);
+    bool high = false;
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        high = !high;
+        if (box.command(high ? QStringLiteral("a 3.5") : QStringLiteral("a 1.5")))
+            ++phases[2].expected;
     });
 
     QuietProgramHost programHost;
@@ -158,22 +212,43 @@ int main(int argc, char** argv) {
     QTimer progress;
     progress.setInterval(60'000);
     QObject::connect(&progress, &QTimer::timeout, [&] {
-        std::printf("%5.1f min: runs %ld, samples %ld, program steps %ld, timeouts %d, "
-                    "resident %ld KiB\n",
-                    clock.elapsed() / 60000.0, runs, received, steps, timeouts(), residentKiB());
+        std::printf("%5.1f min: Y-t %ld, bit %ld samples, XY %ld points, program steps %ld, "
+                    "timeouts %d, resident %ld KiB\n",
+                    clock.elapsed() / 60000.0, phases[0].received, phases[1].received,
+                    phases[2].received, steps, timeouts(), residentKiB());
         std::fflush(stdout);
     });
-    QTimer::singleShot(std::max(soakMs, kWarmUpMs + 1000), [&] {
-        if (yt.running()) yt.startStop();
+    // One recorder after the other.
+    QTimer::singleShot(phaseMs, [&] {
+        yt.startStop();
+        phases[0].rssEnd = residentKiB();
+        bit.startStop();
+    });
+    QTimer::singleShot(2 * phaseMs, [&] {
+        bit.startStop();
+        phases[1].rssEnd = residentKiB();
+        xy.timer()->start();
+        xy.startStop();
+        mover.start();
+    });
+    QTimer::singleShot(3 * phaseMs, [&] {
+        mover.stop();
+        if (xy.recording()) xy.startStop();
+        xy.timer()->stop();
+        ++phases[2].runs;
+        phases[2].rssEnd = residentKiB();
         if (program.IsRunning()) program.ButtonRUNClick();
         app.quit();
     });
 
     clock.start();
-    std::printf("soak: %.1f min against %s, Y-t continuous at \"%s\" (%d samples per %d ms), "
-                "program tick %d ms\n",
-                minutes, qPrintable(box.port()), fastest.text, fastest.samples + 1, fastest.runMs,
-                ProgramRun::DelayTable[static_cast<std::size_t>(delay)]);
+    const double cpuAtStart = cpuSeconds();
+    std::printf("soak: %.1f min against %s, program tick %d ms all the time; Y-t, then bit "
+                "continuous at \"%s\" (%d samples per %d ms), then XY at \"Sehr Schnell\", "
+                "%.1f min each\n",
+                3 * phaseMs / 60000.0, qPrintable(box.port()),
+                ProgramRun::DelayTable[static_cast<std::size_t>(delay)], fastest.text,
+                fastest.samples + 1, fastest.runMs, phaseMs / 60000.0);
     std::fflush(stdout);
     yt.startStop();
     program.ButtonRUNClick();
@@ -183,20 +258,18 @@ int main(int argc, char** argv) {
 
     const long rssEnd = residentKiB();
     const double seconds = clock.elapsed() / 1000.0;
+    const double cpu = cpuSeconds() - cpuAtStart;
     std::printf("\nran %.0f s; resident memory: %ld KiB after warm-up, %ld KiB at the end "
-                "(%+ld KiB)\n",
-                seconds, rssStart, rssEnd, rssEnd - rssStart);
-    // Two readings per sample: at the box's pace a run holds fewer samples than the table's.
-    const double sampleMs = std::max<double>(fastest.intervalMs(), 2 * replyMedianMs);
-    const long perRunByBox =
-        std::min<long>(fastest.samples + 1, static_cast<long>(fastest.runMs / sampleMs) + 1);
-    std::printf("Y-t runs finished: %ld; samples received %ld, expected %ld at the box's pace "
-                "(reply %.1f ms, %ld per run), %ld nominal\n",
-                runs, received, runs * perRunByBox, replyMedianMs, perRunByBox, nominal);
-    std::printf("per run %ld..%ld samples, %.1f ms apart on average (interval %d ms)\n",
-                fewest > fastest.samples ? 0 : fewest, most,
-                received > runs ? double(runMsTotal) / double(received - runs) : 0.0,
-                fastest.intervalMs());
+                "(%+ld KiB); CPU %.1f s (%.1f %% of one core)\n",
+                seconds, rssStart, rssEnd, rssEnd - rssStart, cpu, 100.0 * cpu / seconds);
+    std::printf("box reply %.1f ms: a Y-t run holds %ld samples at the box's pace, a bit run "
+                "%ld (%d nominal)\n",
+                replyMedianMs, perRunByBox(2), perRunByBox(1), fastest.samples + 1);
+    for (const Phase& p : phases)
+        std::printf("%-4s %ld %s, %ld %s received, %ld expected; resident %ld KiB after it\n",
+                    p.name, p.runs, &p == &phases[2] ? "recordings" : "runs", p.received,
+                    &p == &phases[2] ? "points" : "samples", p.expected, p.rssEnd);
+    std::printf("Y-t per run %ld..%ld samples\n", fewest > fastest.samples ? 0 : fewest, most);
     std::printf("program steps: %ld, output lines %ld\n", steps, programHost.lines);
     std::printf("reply timeouts: %d (recorder %d, program %d; reconnects %d)\n", timeouts(),
                 counts.timeouts, programHost.readingFailures, counts.reconnects);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Soak before a release: a continuous Y-t recording at the fastest duration and a looping
-# program against the virtual box (the real firmware on simavr) for MINUTES minutes (default
-# 10). Prints resident memory after the warm-up and at the end, samples expected and
-# received, and reply timeouts. Goal: memory within 2 MiB, no timeout.
+# Soak before a release: a looping program against the virtual box (the real firmware on
+# simavr) for MINUTES minutes (default 10), and a third of the time each a continuous Y-t and
+# bit recording at the fastest duration and an XY recording at the fastest rate. Prints
+# resident memory after the warm-up, after each recorder and at the end, samples (XY: points)
+# expected and received, reply timeouts and the CPU time. Goal: memory within 2 MiB, every
+# sample, no timeout.
 # Usage: bench/soak/soak.sh [MINUTES] [BUILD_DIR] [DELAY_POSITION]
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -2,7 +2,8 @@
 // window's message for a port that does not exist.
 #include "tessaro_process.h"
 
-#include <QTest>
+#include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 // A port name that no system has.
@@ -19,6 +20,8 @@ private slots:
     void i2cBusThatIsNoBus_data();
     void i2cBusThatIsNoBus();
     void windowConnectToAMissingPortSaysWhy();
+    void hostileInputs_data();
+    void hostileInputs();
 };
 
 void TstCommandLine::initTestCase() {
@@ -244,6 +247,88 @@ void TstCommandLine::windowConnectToAMissingPortSaysWhy() {
     QTRY_VERIFY2(line.match(tessaro.err()).hasMatch(), qPrintable(tessaro.err()));
     tessaro.process().terminate();
     QVERIFY(tessaro.process().waitForFinished(10000));
+}
+
+void TstCommandLine::hostileInputs_data() {
+    QTest::addColumn<QString>("setup");    // "victim", "ini fifo", "program fifo"
+    QTest::addColumn<QStringList>("args"); // VICTIM stands for a path to the victim file
+    QTest::addColumn<int>("code");         // -1: the window, ended once its line came
+    QTest::addColumn<QString>("err");      // a line standard error holds
+    const QString notUnderDev = QStringLiteral(
+        "\"VICTIM\" ist kein Gerätename unter /dev; es wurde nichts geöffnet. Abhilfe: den Namen "
+        "der Schnittstelle ohne /dev/ angeben, z. B. ttyUSB0, ttyACM0 oder pts/5.");
+    const QString fifoIni = QStringLiteral("tessaro.ini ist keine Einstellungsdatei, sondern eine "
+                                           "benannte Pipe (FIFO); es gelten die Vorgaben.");
+    QTest::newRow("probe a path out of /dev")
+        << "victim" << QStringList{"--probe", "VICTIM"} << 1 << notUnderDev;
+    QTest::newRow("record on a path out of /dev")
+        << "victim" << QStringList{"--record", "yt", "--port", "VICTIM"} << 1 << notUnderDev;
+    QTest::newRow("run on a path out of /dev")
+        << "victim"
+        << QStringList{"--run", QStringLiteral(PROGRAM_DATA_DIR "/hallo.tqx"), "--port", "VICTIM"}
+        << 0 << notUnderDev;
+    QTest::newRow("window connects to a path out of /dev")
+        << "victim" << QStringList{"--port", "VICTIM", "--connect"} << -1 << notUnderDev;
+    QTest::newRow("settings FIFO, probe")
+        << "ini fifo" << QStringList{"--probe", kMissingPort} << 1 << fifoIni;
+    QTest::newRow("settings FIFO, record")
+        << "ini fifo" << QStringList{"--record", "yt", "--duration", "0"} << 0 << fifoIni;
+    QTest::newRow("settings FIFO, run")
+        << "ini fifo"
+        << QStringList{"--run", QStringLiteral(PROGRAM_DATA_DIR "/hallo.tqx"), "--delay", "0"} << 0
+        << fifoIni;
+    QTest::newRow("settings FIFO, window") << "ini fifo" << QStringList{} << -1 << fifoIni;
+    QTest::newRow("run a FIFO")
+        << "program fifo" << QStringList{"--run", "programm.tqx"} << 2
+        << QStringLiteral("\"programm.tqx\" kann nicht geladen werden: das ist eine benannte "
+                          "Pipe (FIFO), keine Programmdatei.");
+}
+
+// What a hostile or unlucky user names: a port path that reaches a file, FIFOs named as the
+// settings file or a program. Nothing is written, nothing hangs, one German line says why.
+void TstCommandLine::hostileInputs() {
+    QFETCH(QString, setup);
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray victimText("echo original\n");
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString victimPort = QStringLiteral("..") + victim; // from /dev/ up to /
+    if (setup == "victim") {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(victimText);
+    } else {
+        const QString fifo = dir.filePath(setup == "ini fifo" ? "tessaro.ini" : "programm.tqx");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    }
+    args.replaceInStrings(QStringLiteral("VICTIM"), victimPort);
+    err.replace(QStringLiteral("VICTIM"), victimPort);
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(TESSARO_EXECUTABLE), args);
+    QVERIFY(p.waitForStarted());
+    QString errText;
+    const auto errLines = [&] {
+        errText += QString::fromUtf8(p.readAllStandardError());
+        return errText.split(QLatin1Char('\n'));
+    };
+    if (code < 0) {
+        QTRY_VERIFY2_WITH_TIMEOUT(errLines().contains(err), qPrintable(errText), 20000);
+        p.terminate();
+        QVERIFY(p.waitForFinished(10000));
+    } else {
+        QVERIFY2(p.waitForFinished(20000), "no end");
+        QCOMPARE(p.exitCode(), code);
+        QVERIFY2(errLines().contains(err), qPrintable(errText));
+    }
+    if (setup == "victim") {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), victimText);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstCommandLine)

@@ -11,6 +11,7 @@ namespace fakes {
 inline void ResetDeviceLayer() {
     using namespace interfacebox;
     CloseSerialPort();
+    SetWaitSeam({});
     SetI2cBus(nullptr);
     serialSettings() = {};
     commandCodes() = {};

@@ -6,6 +6,7 @@
 #include "fake_serial_box.h"
 #include "hd44780_model.h"
 #include "interfacebox.h"
+#include "open_watch.h"
 
 #include <QTest>
 
@@ -36,7 +37,8 @@ private slots:
     void busThatDoesNotOpen();
     void busPathThatIsNoAdapter_data();
     void busPathThatIsNoAdapter();
-    void fileIsADirectory();
+    void noSettingsFile_data();
+    void noSettingsFile();
 
 private:
     void writeIni(const QByteArray& content);
@@ -305,7 +307,14 @@ void TstSettings::busPathThatIsNoAdapter() {
     }
     writeIni("[Hard]\ni2cBUS=" + path.toLocal8Bit() + "\n");
     SetMillisecondClock([] { return 0u; }); // simulated input A: 254
+    // Its type is looked at before any open: none of these is opened at all.
+    std::unique_ptr<OpenWatch> opens;
+    if (kind != "missing") {
+        opens = std::make_unique<OpenWatch>(path);
+        QVERIFY(opens->valid());
+    }
     LoadHardwareSettings();
+    if (opens) QVERIFY2(!opens->opened(), "the bus path was opened");
     const bool busOpen = CurrentI2cBus().isOpen();
     const RawValue a = ReadAnalogInput(1);
     const bool analogPresent = I2CAnalogPresent();
@@ -329,12 +338,64 @@ void TstSettings::busPathThatIsNoAdapter() {
     QVERIFY(!busOpen);
 }
 
-void TstSettings::fileIsADirectory() {
-    QVERIFY(QDir().mkdir(QStringLiteral("tessaro.ini")));
+void TstSettings::noSettingsFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("problem");
+    const QString defaults = QStringLiteral("; es gelten die Vorgaben.");
+    QTest::newRow("FIFO") << "fifo"
+                          << "tessaro.ini ist keine Einstellungsdatei, sondern eine benannte "
+                             "Pipe (FIFO)" +
+                                 defaults;
+    QTest::newRow("folder") << "dir"
+                            << "tessaro.ini ist keine Einstellungsdatei, sondern ein Ordner" +
+                                   defaults;
+    QTest::newRow("device") << "device"
+                            << "tessaro.ini ist keine Einstellungsdatei, sondern ein Gerät" +
+                                   defaults;
+    QTest::newRow("too large") << "large"
+                               << "tessaro.ini ist mit 1048577 Bytes zu groß für eine "
+                                  "Einstellungsdatei (höchstens 1 MB)" +
+                                      defaults;
+}
+
+// Something named tessaro.ini that is no settings file counts as none, with one line saying
+// why; it is never opened, so a FIFO cannot block the start and a device cannot act.
+void TstSettings::noSettingsFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    const QByteArray name("tessaro.ini");
+    QString watched = QString::fromLatin1(name);
+    int writer = -1;
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        // A writer that has "[Hard]\nadc1=10\n" ready: read, it would change the codes.
+        writer = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(writer >= 0);
+        QCOMPARE(::write(writer, "[Hard]\nadc1=10\n", 15), 15);
+    } else if (kind == "dir") {
+        QVERIFY(QDir().mkdir(QString::fromLatin1(name)));
+    } else if (kind == "device") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QString::fromLatin1(name)));
+        watched = QStringLiteral("/dev/zero");
+    } else if (kind == "large") {
+        writeIni("[Hard]\nadc1=10\n");
+        QVERIFY(QFile::resize(QString::fromLatin1(name), (1 << 20) + 1));
+    }
+    OpenWatch watch(watched);
+    QVERIFY(watch.valid());
     LoadHardwareSettings();
+    QCOMPARE(QString::fromStdString(SettingsFileProblem()), problem);
+    QCOMPARE(commandCodes().ain1, std::uint8_t(60));
     QCOMPARE(serialSettings().baudRate, 9600);
-    QCOMPARE(commandCodes().din, std::uint8_t(211));
     QCOMPARE(i2cAddresses().busPath, std::string("/dev/i2c-1"));
+    if (kind != "large") QVERIFY2(!watch.opened(), "opened");
+    if (writer >= 0) ::close(writer);
+    // A readable file afterwards clears the line.
+    QVERIFY(QFile::remove(QString::fromLatin1(name)) || QDir().rmdir(QString::fromLatin1(name)));
+    writeIni("[Hard]\nadc1=10\n");
+    LoadHardwareSettings();
+    QCOMPARE(SettingsFileProblem(), std::string());
+    QCOMPARE(commandCodes().ain1, std::uint8_t(10));
 }
 
 QTEST_GUILESS_MAIN(TstSettings)

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <bit>
+#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -27,6 +28,40 @@ Lines program(std::initializer_list<std::string> body) {
     lines.insert(lines.end(), body);
     lines.push_back("ENDE.");
     return lines;
+}
+
+// An example of the language page: a ```tqx block and the ```ausgabe block after it, whose
+// lines are shown without the blank that ends every output line.
+struct PageExample {
+    std::string name;
+    Lines program;
+    Lines output;
+};
+
+std::vector<PageExample> languagePageExamples() {
+    std::ifstream page(TESSARO_LANGUAGE_PAGE);
+    std::vector<PageExample> examples;
+    std::string line, heading;
+    Lines* block = nullptr;
+    bool outputNext = false;
+    while (std::getline(page, line)) {
+        if (block) {
+            if (line == "```")
+                block = nullptr;
+            else
+                block->push_back(block == &examples.back().output ? line + ' ' : line);
+        } else if (line.starts_with("#")) {
+            heading = line.substr(line.find(' ') + 1);
+        } else if (line == "```tqx") {
+            examples.push_back({heading + ", example " + std::to_string(examples.size() + 1)});
+            block = &examples.back().program;
+            outputNext = true;
+        } else if (line == "```ausgabe" && outputNext) {
+            block = &examples.back().output;
+            outputNext = false;
+        }
+    }
+    return examples;
 }
 } // namespace
 
@@ -47,6 +82,14 @@ class TstInterpreter : public QObject {
     // Steps until the run ends or maxSteps steps ran; returns whether the run ended.
     bool runSteps(int maxSteps = 1000) {
         for (int steps = 1; steps <= maxSteps; ++steps) {
+            if (!interpreter().ExecuteStep()) return true;
+        }
+        return false;
+    }
+    // Like runSteps, but a pending wait passes at once: the clock jumps by the wait.
+    bool runStepsPastWaits(int maxSteps = 1000) {
+        for (int steps = 1; steps <= maxSteps; ++steps) {
+            if (interpreter().WaitMs > 0) m_now += static_cast<std::uint32_t>(interpreter().WaitMs);
             if (!interpreter().ExecuteStep()) return true;
         }
         return false;
@@ -163,6 +206,23 @@ private slots:
         QFETCH(Lines, output);
         load(lines);
         QCOMPARE(runSteps(maxSteps), ends);
+        QCOMPARE(host->output, output);
+    }
+
+    // The examples of docs/program_language.md run as the page says.
+    void languagePage_data() {
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<Lines>("output");
+        const auto examples = languagePageExamples();
+        QVERIFY2(!examples.empty(), "no examples found in " TESSARO_LANGUAGE_PAGE);
+        for (const auto& example : examples)
+            QTest::newRow(example.name.c_str()) << example.program << example.output;
+    }
+    void languagePage() {
+        QFETCH(Lines, lines);
+        QFETCH(Lines, output);
+        load(lines);
+        QVERIFY(runStepsPastWaits());
         QCOMPARE(host->output, output);
     }
 

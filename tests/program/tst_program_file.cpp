@@ -1,11 +1,15 @@
 // Program files: header test, dropping the header, line ends, saving byte for byte.
 #include "file_size_limit.h"
+#include "open_watch.h"
 #include "program_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Lines = std::vector<std::string>;
 Q_DECLARE_METATYPE(Lines)
@@ -125,6 +129,89 @@ private slots:
         QVERIFY(result.error.contains(QStringLiteral("fehlt.tqx")));
         QVERIFY(result.error.endsWith(QStringLiteral(": Datei oder Ordner nicht gefunden")));
         QCOMPARE(text.lines, kDefaultProgram);
+    }
+
+    // Only a regular file within the limits is read: the others are refused with a German
+    // report, the program stays, and a FIFO or a device is never even opened.
+    void refusedFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("report"); // %1: the file name
+        QTest::newRow("FIFO") << "fifo"
+                              << "\"%1\" kann nicht geladen werden: das ist eine benannte Pipe "
+                                 "(FIFO), keine Programmdatei.";
+        QTest::newRow("folder") << "dir"
+                                << "\"%1\" kann nicht geladen werden: das ist ein Ordner, keine "
+                                   "Programmdatei.";
+        QTest::newRow("device") << "device"
+                                << "\"%1\" kann nicht geladen werden: das ist ein Gerät, keine "
+                                   "Programmdatei.";
+        const QString tooLarge = QStringLiteral(
+            "Die Datei \"%1\" ist zu groß für ein Programm (höchstens 16 MB und 100000 Zeilen).");
+        QTest::newRow("over 16 MB") << "large" << tooLarge;
+        QTest::newRow("over 100000 lines") << "lines" << tooLarge;
+    }
+    void refusedFiles() {
+        QFETCH(QString, kind);
+        QFETCH(QString, report);
+        QString path = m_dir.filePath(QStringLiteral("refused.tqx"));
+        QFile::remove(path);
+        QString watched = path;
+        int writer = -1;
+        if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            writer = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK);
+            QVERIFY(writer >= 0);
+            QCOMPARE(::write(writer, "[DoIt]\nPROGRAMM\nENDE.\n", 22), 22);
+        } else if (kind == "dir") {
+            path = m_dir.filePath(QStringLiteral("ordner.tqx"));
+            QVERIFY(QDir().mkpath(path));
+            watched = path;
+        } else if (kind == "device") {
+            path = QStringLiteral("/dev/zero");
+            watched = path;
+        } else if (kind == "large") {
+            // Sparse: the size counts, not the disk space.
+            writeFile(QStringLiteral("refused.tqx"), "[DoIt]\nPROGRAMM\nENDE.\n");
+            QVERIFY(QFile::resize(path, kMaxProgramFileBytes + 1));
+        } else if (kind == "lines") {
+            writeFile(QStringLiteral("refused.tqx"),
+                      "[DoIt]\nPROGRAMM\n" + QByteArray(kMaxProgramLines, '\n'));
+        }
+        OpenWatch watch(watched);
+        QVERIFY(watch.valid());
+        ProgramText text;
+        const LoadResult result = LoadProgramFile(path, text);
+        if (writer >= 0) ::close(writer);
+        QCOMPARE(result.status, LoadStatus::ReadError);
+        QCOMPARE(result.error, report.arg(path));
+        QCOMPARE(text.lines, kDefaultProgram);
+        if (kind != "large" && kind != "lines") QVERIFY2(!watch.opened(), "opened");
+    }
+
+    // The largest file within the limits loads whole, both ways of being large.
+    void largestFilesLoad_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lastSize");
+        const QByteArray head("[DoIt]\nPROGRAMM\n");
+        QTest::newRow("100000 lines")
+            << head + QByteArray(kMaxProgramLines - 1, '\n') << int(kMaxProgramLines) << 0;
+        QByteArray wide = head + " Schreibe ";
+        wide += QByteArray(kMaxProgramFileBytes - wide.size() - 1, 'x') + '\n';
+        QTest::newRow("16 MB") << wide << 2 << int(wide.size() - head.size() - 1);
+    }
+    void largestFilesLoad() {
+        QFETCH(QByteArray, contents);
+        QFETCH(int, lines);
+        QFETCH(int, lastSize);
+        const QString path = writeFile(QStringLiteral("gross.tqx"), contents);
+        ProgramText text;
+        const LoadResult result = LoadProgramFile(path, text);
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.status, LoadStatus::Loaded);
+        QCOMPARE(text.count(), lines);
+        QCOMPARE(text.lines.front(), std::string("PROGRAMM"));
+        QCOMPARE(int(text.lines.back().size()), lastSize);
     }
 
     void failedSaveKeepsTheOldFile() {
