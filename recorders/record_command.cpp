@@ -216,7 +216,7 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
     };
     if (args.size() < 2 || args[0] != QLatin1String("--record"))
         return fail(QStringLiteral("Welcher Schreiber? yt, xy oder bit fehlt."));
-    const QString kind = args[1];
+    const QString& kind = args[1];
     if (!parseKind(kind, o.kind))
         return fail(QStringLiteral("Unbekannter Schreiber: %1 (yt, xy oder bit)").arg(kind));
     const bool xy = o.kind == RecordOptions::Kind::Xy;
