@@ -68,7 +68,8 @@ bool plainInteger(std::string text, long long& number) {
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     if (text.empty() || text.size() > 12) return false;
-    std::size_t i = text[0] == '-' ? 1 : 0;
+    // QString::toInt takes a sign either way.
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
     if (i == text.size()) return false;
     for (std::size_t j = i; j < text.size(); ++j)
         if (text[j] < '0' || text[j] > '9') return false;
@@ -102,8 +103,8 @@ QByteArray generated(FuzzedDataProvider& in, Expected& expected, bool& model) {
         default: {
             const int key = in.ConsumeIntegralInRange(0, 15);
             const std::string v = value(in);
-            // Quoting, escapes, lists and comments are QSettings' business: the model reads
-            // only plain printable values.
+            // Quoting, escapes, lists and comments (";" starts one anywhere in a line) are
+            // QSettings' business: the model reads only plain printable values.
             for (const char c : v)
                 if (c < 0x20 || c > 0x7E ||
                     std::string_view("\\\";#,=[]@%").find(c) != std::string_view::npos)

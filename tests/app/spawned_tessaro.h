@@ -3,13 +3,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -88,13 +89,25 @@ public:
     }
     // Waits for the end; the exit code, or -1 when it did not end normally within the time.
     int exitCode(int timeoutMs) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!ended() && !deadline.hasExpired())
-            QTest::qWait(5);
-        if (!ended()) return -1;
+        if (!QTest::qWaitFor([this] { return ended(); }, timeoutMs)) return -1;
         return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
     }
     void signal(int signo) { ::kill(m_pid, signo); }
+    // Whether one of its threads sleeps in a write to a pipe, as the kernel reports it
+    // ("pipe_write", "anon_pipe_write" on newer kernels); nullopt where the kernel names no
+    // wait channels at all (it then reports "0" for every thread).
+    std::optional<bool> blockedInPipeWrite() const {
+        bool named = false;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(m_pid);
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile wchan(tasks + QLatin1Char('/') + task + QStringLiteral("/wchan"));
+            if (!wchan.open(QIODevice::ReadOnly)) continue;
+            const QByteArray where = wchan.readAll().trimmed();
+            if (where.endsWith("pipe_write")) return true;
+            if (!where.isEmpty() && where != "0") named = true;
+        }
+        return named ? std::optional<bool>(false) : std::nullopt;
+    }
 
 private:
     pid_t m_pid = -1;

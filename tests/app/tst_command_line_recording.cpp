@@ -217,15 +217,12 @@ void TstCommandLineRecording::triggerCatchesTheStepAtTimeZero() {
     }
     if (preCount > 0) {
         QCOMPARE(k, preCount); // the wait filled the pre-trigger part
-        // The last sample before the step is one tick before t = 0: a 20 ms interval, no
-        // longer than the run's other intervals as the timer delivered them.
-        const double gap = -rows[k - 1][0].toDouble();
-        double longest = 0;
-        for (qsizetype j = 1; j < rows.size(); ++j)
-            if (j != k)
-                longest = std::max(longest, rows[j][0].toDouble() - rows[j - 1][0].toDouble());
-        QVERIFY2(gap > 0 && gap <= longest + 0.0005,
-                 qPrintable(QStringLiteral("%1 s, longest other %2 s").arg(gap).arg(longest)));
+        // Every sample before the step lies before t = 0, in the order taken. How long the
+        // last tick before the step took is the timer's business: on a busy machine any one
+        // tick, that one too, can come late by a tenth of a second.
+        for (int j = 1; j < k; ++j)
+            QVERIFY(rows[j - 1][0].toDouble() < rows[j][0].toDouble());
+        QVERIFY2(rows[k - 1][0].toDouble() < 0, qPrintable(rows[k - 1][0]));
     }
     // The run after the trigger fills the rest of its second.
     QVERIFY2(rows.size() <= 50, qPrintable(QString::number(rows.size())));

@@ -73,8 +73,8 @@ bool TstWindowLink::startAndConnect(VirtualBox& box, const QString& path) {
     OverviewPage* p = form->overview;
     selectPort(p, portOf(path));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QTest::qWaitFor([] { return IsConnected(); }, 10000);
-    return IsConnected() && form->statusText() == identifiedFirmware(portOf(path));
+    if (!QTest::qWaitFor([] { return IsConnected(); }, 10000)) return false;
+    return form->statusText() == identifiedFirmware(portOf(path));
 }
 
 void TstWindowLink::connectNeverStallsTheWindow() {

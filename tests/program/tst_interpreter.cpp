@@ -53,7 +53,8 @@ std::vector<PageExample> languagePageExamples() {
         } else if (line.starts_with("#")) {
             heading = line.substr(line.find(' ') + 1);
         } else if (line == "```tqx") {
-            examples.push_back({heading + ", example " + std::to_string(examples.size() + 1)});
+            examples.push_back(
+                {heading + ", example " + std::to_string(examples.size() + 1), {}, {}});
             block = &examples.back().program;
             outputNext = true;
         } else if (line == "```ausgabe" && outputNext) {
