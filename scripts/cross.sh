@@ -69,8 +69,9 @@ common=(-G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}"
 # The tests talk to a simulated Uno that must keep real time, which the emulated one cannot:
 # they get this machine's own tessaro-virtual-box (the same flags as a native build, so the
 # compiler cache usually has it).
+# A build that already has one (CI's native stage) hands it in with -DTESSARO_TEST_VIRTUAL_BOX=.
 peer=()
-if [[ " $* " != *" -DTESSARO_TESTS=OFF "* ]]; then
+if [[ " $* " != *" -DTESSARO_TESTS=OFF "* && " $*" != *" -DTESSARO_TEST_VIRTUAL_BOX="* ]]; then
   host_dir=$build_dir/host-virtual-box
   cmake -S . -B "$host_dir" "${common[@]}" -DTESSARO_TESTS=OFF >/dev/null
   cmake --build "$host_dir" --target tessaro-virtual-box -j "$(nproc)"

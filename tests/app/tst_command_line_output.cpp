@@ -4,6 +4,7 @@
 // code that says so, never with 0.
 #include "lost_output.h"
 #include "spawned_tessaro.h"
+#include "time_budget.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -96,7 +97,8 @@ void TstCommandLineOutput::signalEndsABlockedRecording() {
     const qint64 took = clock.elapsed();
     ::close(pipe[0]);
     QCOMPARE(code, 128 + signo);
-    QVERIFY2(took < 1000, qPrintable(QStringLiteral("the signal took %1 ms").arg(took)));
+    QVERIFY2(took < timeBudgetMs(1000),
+             qPrintable(QStringLiteral("the signal took %1 ms").arg(took)));
 }
 
 void TstCommandLineOutput::failedWrites_data() {

@@ -46,9 +46,11 @@ void TstCommandLineStream::killedStreamKeepsWholeRows() {
     tessaro.start(QStringLiteral(TESSARO_EXECUTABLE), args);
     QVERIFY(tessaro.waitForStarted());
     // Rows written, or for the dump the time of its last change in milliseconds.
-    auto progress = [&path, vcd = row.isEmpty()] {
+    // qint64 for both answers: the time stamp is read as a long long, a count is a qsizetype,
+    // and the two differ where qsizetype has 32 bits (armhf).
+    auto progress = [&path, vcd = row.isEmpty()]() -> qint64 {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return qsizetype(0);
+        if (!f.open(QIODevice::ReadOnly)) return 0;
         const QByteArray bytes = f.readAll();
         if (!vcd) return bytes.count('\n');
         const qsizetype stamp = bytes.lastIndexOf("\n#");

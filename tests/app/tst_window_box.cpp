@@ -7,6 +7,7 @@
 #include "ltessaro1.h"
 #include "select_port.h"
 #include "stk500_peer.h"
+#include "time_budget.h"
 #include "virtual_box.h"
 
 #include <QProcess>
@@ -69,9 +70,10 @@ void TstWindowBox::connectsToTheVirtualBoxAndNoticesItGone() {
     QElapsedTimer gone;
     gone.start();
     QTRY_COMPARE_WITH_TIMEOUT(form->statusText(),
-                              QStringLiteral(" Verbindung getrennt, Simulation aktiv."), 5000);
+                              QStringLiteral(" Verbindung getrennt, Simulation aktiv."),
+                              timeBudgetMs(5000));
     // One poll plus the reply timeout, with room for a loaded machine.
-    QVERIFY2(gone.elapsed() < 2000, qPrintable(QString::number(gone.elapsed())));
+    QVERIFY2(gone.elapsed() < timeBudgetMs(2000), qPrintable(QString::number(gone.elapsed())));
     QVERIFY(!IsConnected());
     QVERIFY(!p->CheckBoxNeedle->isChecked());
     QTRY_COMPARE(p->Timer2->interval(), 50);

@@ -11,6 +11,7 @@
 #include "loop_stall.h"
 #include "ltessaro1.h"
 #include "select_port.h"
+#include "time_budget.h"
 #include "virtual_box.h"
 
 #include <QtTest>
@@ -105,7 +106,7 @@ void TstWindowLink::connectNeverStallsTheWindow() {
     QVERIFY(!IsConnected());
     QCOMPARE(SerialHandle(), 0);
     QVERIFY(!QApplication::overrideCursor());
-    QVERIFY2(stall.longest() < 50, qPrintable(QString::number(stall.longest())));
+    QVERIFY2(stall.longest() < timeBudgetMs(50), qPrintable(QString::number(stall.longest())));
     // Samples went on while the connect waited: never a gap of more than two intervals.
     QVERIFY2(lastSample - firstSample > 50, qPrintable(QString::number(lastSample)));
     const auto& samples = yt->recorder().samples();
@@ -113,11 +114,12 @@ void TstWindowLink::connectNeverStallsTheWindow() {
         if (!waitedAt.contains(i) || !waitedAt.contains(i - 1)) continue;
         const double gap = samples[std::size_t(i)].t - samples[std::size_t(i - 1)].t;
         const double ours = gap - (waitedAt[i] - waitedAt[i - 1]);
-        QVERIFY2(ours <= 40, qPrintable(QStringLiteral("sample %1: %2 ms after the one before, "
-                                                       "%3 of them the program's")
-                                            .arg(i)
-                                            .arg(gap)
-                                            .arg(ours)));
+        QVERIFY2(ours <= timeBudgetMs(40),
+                 qPrintable(QStringLiteral("sample %1: %2 ms after the one before, "
+                                           "%3 of them the program's")
+                                .arg(i)
+                                .arg(gap)
+                                .arg(ours)));
     }
 }
 
@@ -301,8 +303,8 @@ void TstWindowLink::comebacks() {
     QElapsedTimer back;
     back.start();
     if (taken) {
-        QTRY_VERIFY_WITH_TIMEOUT(IsConnected(), 3000);
-        QVERIFY2(back.elapsed() < 1000, qPrintable(QString::number(back.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(IsConnected(), timeBudgetMs(3000));
+        QVERIFY2(back.elapsed() < timeBudgetMs(1000), qPrintable(QString::number(back.elapsed())));
         QCOMPARE(form->statusText(),
                  QStringLiteral(" Wieder verbunden:") + identifiedFirmware(portOf(path)));
         QVERIFY(p->CheckBoxNeedle->isChecked());

@@ -35,6 +35,7 @@ private slots:
     void lockTellsALivingWriter();
     void openRefusesWhatIsNoRegularFile();
     void deletedWhileOpen();
+    void journalPastTwoGigabytes();
     void unwritableFolder();
 };
 
@@ -207,6 +208,25 @@ void TstJournalFile::deletedWhileOpen() {
     QVERIFY(!file.linked());
     QVERIFY(!file.remove());
     QVERIFY(!file.isOpen());
+}
+
+void TstJournalFile::journalPastTwoGigabytes() {
+    // A journal that grew past 2 GiB (a sparse file here) must still be taken over and grow:
+    // with 32-bit file offsets (armhf) its size does not fit and taking it over fails with
+    // EOVERFLOW.
+    QTemporaryDir dir;
+    JournalFile writer;
+    QVERIFY(writer.create(dir.path(), QStringLiteral("a.journal"), "kopf"));
+    const QString path = writer.path();
+    writer.close();
+    const qint64 large = (qint64(3) << 30) + 5;
+    QVERIFY(QFile::resize(path, large));
+    JournalFile file;
+    QVERIFY2(file.open(path), qPrintable(QString::number(file.error())));
+    QVERIFY(file.append("+weiter"));
+    QVERIFY(file.linked());
+    QCOMPARE(QFileInfo(path).size(), large + 7);
+    QVERIFY(!file.readAll(100));
 }
 
 void TstJournalFile::unwritableFolder() {

@@ -7,6 +7,7 @@
 #include "device_layer_reset.h"
 #include "fake_serial_box.h"
 #include "interfacebox.h"
+#include "time_budget.h"
 
 #include <QtTest>
 
@@ -135,7 +136,7 @@ void TstBoxLink::lostPortIsNoticedWithoutAReading() {
     clock.start();
     box->vanish();
     QTRY_COMPARE(lost.count(), 1);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < timeBudgetMs(1000), qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!IsConnected());
     QCOMPARE(SerialHandle(), 0);
     QVERIFY(link->waitingForBox());
@@ -181,7 +182,8 @@ void TstBoxLink::comebacks() {
     sinceItCame.start();
     if (taken) {
         QTRY_COMPARE(back.count(), 1);
-        QVERIFY2(sinceItCame.elapsed() < 1000, qPrintable(QString::number(sinceItCame.elapsed())));
+        QVERIFY2(sinceItCame.elapsed() < timeBudgetMs(1000),
+                 qPrintable(QString::number(sinceItCame.elapsed())));
         const auto result = back.first().first().value<ConnectResult>();
         QCOMPARE(result.status, " Wieder verbunden: Hardware an " + name.port() +
                                     " verhält sich wie ein " + kArduino);

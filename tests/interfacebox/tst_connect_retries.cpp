@@ -7,6 +7,7 @@
 #include "device_layer_reset.h"
 #include "fake_serial_box.h"
 #include "interfacebox.h"
+#include "time_budget.h"
 
 #include <QtTest>
 
@@ -138,7 +139,7 @@ void TstConnectRetries::portVanishesDuringRetries() {
     QVERIFY(!IsConnected());
     QCOMPARE(SerialHandle(), 0);
     // Not longer than the retry window, however the line failed.
-    QVERIFY2(took < 3500, qPrintable(QString::number(took)));
+    QVERIFY2(took < timeBudgetMs(3500), qPrintable(QString::number(took)));
 }
 
 void TstConnectRetries::portVanishesDuringTheIdentification() {
@@ -166,7 +167,7 @@ void TstConnectRetries::portVanishesDuringTheIdentification() {
     QVERIFY(!IsConnected());
     QCOMPARE(SerialHandle(), 0);
     QCOMPARE(attempt.descriptor(), -1);
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < timeBudgetMs(3000), qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TstConnectRetries)

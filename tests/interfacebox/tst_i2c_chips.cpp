@@ -5,6 +5,7 @@
 #include "fake_i2c_bus.h"
 #include "hd44780_model.h"
 #include "interfacebox.h"
+#include "time_budget.h"
 
 #include <QtTest>
 
@@ -143,14 +144,14 @@ void TstI2cChips::conversionWaitOnlyWithConverter() {
     timer.restart();
     for (int i = 0; i < 20; ++i)
         QCOMPARE(ReadAnalogInput(1), 217);
-    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < timeBudgetMs(100), qPrintable(QString::number(timer.elapsed())));
 
     SetI2cBus(nullptr); // the Linux bus, never opened
     bus = nullptr;
     timer.restart();
     for (int i = 0; i < 20; ++i)
         QCOMPARE(ReadAnalogInput(2), 214);
-    QVERIFY2(timer.elapsed() < 100, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < timeBudgetMs(100), qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!I2CAnalogPresent());
 }
 

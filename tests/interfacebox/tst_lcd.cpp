@@ -5,6 +5,7 @@
 #include "fake_i2c_bus.h"
 #include "hd44780_model.h"
 #include "interfacebox.h"
+#include "time_budget.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -238,7 +239,7 @@ void TstLcd::timingWaitsOnlyForADisplay() {
     clock.restart();
     for (int i = 0; i < 5; ++i)
         LcdWriteAt(0, 0, text);
-    QVERIFY2(clock.elapsed() < 80, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < timeBudgetMs(80), qPrintable(QString::number(clock.elapsed())));
     SetI2cBus(nullptr);
     bus = nullptr;
     clock.restart();
@@ -247,7 +248,7 @@ void TstLcd::timingWaitsOnlyForADisplay() {
         LcdWriteAt(0, 0, text);
         LcdClear();
     }
-    QVERIFY2(clock.elapsed() < 80, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < timeBudgetMs(80), qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_APPLESS_MAIN(TstLcd)

@@ -2,6 +2,7 @@
 // connects, an identification with missing replies, and a box that falls silent mid-run,
 // after which the readings come from the simulation at once.
 #include "serial_box_fixture.h"
+#include "time_budget.h"
 
 #include <QtTest>
 
@@ -79,7 +80,7 @@ void TstSerialTimeouts::boxStopsAnswering() {
     timer.start();
     QCOMPARE(readWith(reader), -1);
     const qint64 waited = timer.elapsed();
-    QVERIFY2(waited >= 500 && waited < 2000, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= 500 && waited < timeBudgetMs(2000), qPrintable(QString::number(waited)));
     QVERIFY(!IsConnected());
     QCOMPARE(SerialHandle(), 0);
     QCOMPARE(SerialLinkHandle(), 0);
@@ -87,7 +88,7 @@ void TstSerialTimeouts::boxStopsAnswering() {
     // The next reading comes from the simulation, without waiting for the box.
     timer.restart();
     QCOMPARE(readWith(reader), simulated);
-    QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < timeBudgetMs(400), qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TstSerialTimeouts)

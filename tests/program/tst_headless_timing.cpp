@@ -1,6 +1,7 @@
 // "tessaro --run" in real time: the delay position sets the tick, and SIGTERM ends a run whose
 // output pipe nobody reads.
 #include "headless_process.h"
+#include "time_budget.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -104,7 +105,8 @@ private slots:
             ::waitpid(pid, &status, 0);
         }
         ::close(out[0]);
-        QVERIFY2(took < 1000, qPrintable(QStringLiteral("SIGTERM took %1 ms").arg(took)));
+        QVERIFY2(took < timeBudgetMs(1000),
+                 qPrintable(QStringLiteral("SIGTERM took %1 ms").arg(took)));
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 128 + SIGTERM);
         if (statusToo) return; // the status texts were in the pipe nobody reads

@@ -6,6 +6,7 @@
 #include "interfacebox.h"
 #include "program_run.h"
 #include "simulation.h"
+#include "time_budget.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -435,7 +436,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         runSteps(2);
-        QVERIFY2(clock.elapsed() < 60'000, "a long Schreibe line takes more than a minute");
+        QVERIFY2(clock.elapsed() < timeBudgetMs(60'000),
+                 "a long Schreibe line takes more than a minute");
         QCOMPARE(host->output.size(), std::size_t(1));
         QVERIFY(host->output.front() == expected + ' '); // the empty last word adds one blank
     }

@@ -1,0 +1,19 @@
+// Upper wall-clock limits in the tests ("done within N ms") measure the machine as much as the
+// program. A cross build's tests run under qemu-user, where our code runs five to ten times
+// slower; there the build sets TESSARO_TIME_SCALE (see tests/CMakeLists.txt) and every upper
+// limit is multiplied by it, so the emulated run checks the same behaviour with the emulator's
+// speed. A native run has no scale (1) and keeps the real budget. Lower limits ("it waited at
+// least N ms") are never scaled: a slower machine cannot make a missing wait appear.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+inline qint64 timeBudgetMs(qint64 ms) {
+    static const double scale = [] {
+        bool ok = false;
+        const double s = qEnvironmentVariable("TESSARO_TIME_SCALE").toDouble(&ok);
+        return ok && s > 1 ? s : 1.0;
+    }();
+    return static_cast<qint64>(static_cast<double>(ms) * scale);
+}
