@@ -51,22 +51,23 @@ CalibrationEditor::CalibrationEditor(const Calibration& start, double k, QWidget
 
     auto* points = new QGridLayout;
     for (int i = 0; i < 2; ++i) {
+        const auto at = static_cast<std::size_t>(i);
         points->addWidget(new QLabel(QStringLiteral("Punkt %1:").arg(i + 1)), i, 0);
         // Two points a volt apart on the line of the start calibration: a valid pair to
         // overwrite.
-        pointVolts[i] = numberEdit(number(i + 1.0));
-        pointValues[i] = numberEdit(number(start.apply(i + 1.0)));
-        m_unitLabels[i] = new QLabel;
-        takeButtons[i] = new QPushButton(QStringLiteral("Punkt übernehmen"));
-        takeButtons[i]->setToolTip(
+        pointVolts[at] = numberEdit(number(i + 1.0));
+        pointValues[at] = numberEdit(number(start.apply(i + 1.0)));
+        m_unitLabels[at] = new QLabel;
+        takeButtons[at] = new QPushButton(QStringLiteral("Punkt übernehmen"));
+        takeButtons[at]->setToolTip(
             QStringLiteral("Übernimmt die Spannung, die gerade anliegt; den wahren Wert dazu "
                            "tragen Sie rechts daneben ein."));
-        points->addWidget(pointVolts[i], i, 1);
+        points->addWidget(pointVolts[at], i, 1);
         points->addWidget(new QLabel(QStringLiteral("V \u2259")), i, 2);
-        points->addWidget(pointValues[i], i, 3);
-        points->addWidget(m_unitLabels[i], i, 4);
-        points->addWidget(takeButtons[i], i, 5);
-        connect(takeButtons[i], &QPushButton::clicked, this, [this, i] { takePoint(i); });
+        points->addWidget(pointValues[at], i, 3);
+        points->addWidget(m_unitLabels[at], i, 4);
+        points->addWidget(takeButtons[at], i, 5);
+        connect(takeButtons[at], &QPushButton::clicked, this, [this, i] { takePoint(i); });
     }
     liveLabel = new QLabel;
 
@@ -137,16 +138,17 @@ void CalibrationEditor::setLiveVolts(std::optional<double> volts) {
 void CalibrationEditor::takePoint(int point) {
     if (!m_live || point < 0 || point > 1) return;
     byPoints->setChecked(true);
-    pointVolts[point]->setText(FormatVolts(*m_live));
-    pointValues[point]->setFocus();
-    pointValues[point]->selectAll();
+    const auto at = static_cast<std::size_t>(point);
+    pointVolts[at]->setText(FormatVolts(*m_live));
+    pointValues[at]->setFocus();
+    pointValues[at]->selectAll();
 }
 
 void CalibrationEditor::updateMode() {
     const bool points = byPoints->isChecked();
     factorEdit->setEnabled(!points);
     offsetEdit->setEnabled(!points);
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < 2; ++i) {
         pointVolts[i]->setEnabled(points);
         pointValues[i]->setEnabled(points);
     }

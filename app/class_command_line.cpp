@@ -114,6 +114,53 @@ int RunClassView(const QString& url) {
     return console::ExitCode(QCoreApplication::exec());
 }
 
+namespace {
+// A recording or a program waits a moment for the broker, so that its first samples reach
+// the class; a broker that does not answer by then is left to the retries.
+void waitForBroker(StationPublisher& station) {
+    QEventLoop wait;
+    QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+    QObject::connect(station.client(), &MqttClient::connected, &wait, &QEventLoop::quit);
+    QObject::connect(station.client(), &MqttClient::statusChanged, &wait, [&wait, &station] {
+        if (station.client()->state() == MqttClient::State::Waiting) wait.quit();
+    });
+    wait.exec();
+}
+
+// "--record ..." with each recorder's samples published as they are taken; `rest` ends with
+// a null pointer.
+int recordAndPublish(std::vector<char*>& rest, StationPublisher& station,
+                     StationReadings& readings) {
+    // A set-up file's calibrations go out with the live readings, as from the window.
+    QStringList recordArgs;
+    for (std::size_t i = 1; i + 1 < rest.size(); ++i)
+        recordArgs << QString::fromLocal8Bit(rest[i]);
+    QString ignored; // the recording reports a bad call itself
+    if (const auto options = ParseRecordOptions(recordArgs, ignored))
+        readings.calibrated = [cals = options->calibrations](int a, int b) {
+            return CalibratedQuantities(cals, a, b, 51.0);
+        };
+    return RecordFromCommandLine(int(rest.size()) - 1, rest.data(), [&](RecordSession& session) {
+        session.recorderStarted = [&](QObject* recorder) {
+            const auto cpv = [] { return 51.0; };
+            if (auto* yt = qobject_cast<YtRecorder*>(recorder)) {
+                PublishYtSamples(station, *yt, cpv);
+                QObject::connect(yt, &TimedRecorder::sampleStored, &station,
+                                 [&readings, yt](int i) {
+                                     if (i >= int(yt->samples().size())) return;
+                                     const YtSample& s = yt->samples()[std::size_t(i)];
+                                     readings.noteAnalog(s.A, s.B);
+                                 });
+            } else if (auto* bit = qobject_cast<BitRecorder*>(recorder)) {
+                PublishBitSamples(station, *bit);
+            } else if (auto* xy = qobject_cast<XyRecorder*>(recorder)) {
+                PublishXyPoints(station, *xy, cpv);
+            }
+        };
+    });
+}
+} // namespace
+
 std::optional<int> RunPublishingCommandLine(int argc, char** argv) {
     std::vector<char*> rest;
     QString url;
@@ -150,48 +197,12 @@ std::optional<int> RunPublishingCommandLine(int argc, char** argv) {
         QProcessEnvironment::systemEnvironment().value(QStringLiteral("TESSARO_MQTT_CAFILE")));
 
     const std::string mode = rest.size() > 1 ? rest[1] : "";
-    // A recording or a program waits a moment for the broker, so that its first samples
-    // reach the class; a broker that does not answer by then is left to the retries.
-    if (mode == "--record" || mode == "--run") {
-        QEventLoop wait;
-        QTimer::singleShot(3000, &wait, &QEventLoop::quit);
-        QObject::connect(station.client(), &MqttClient::connected, &wait, &QEventLoop::quit);
-        QObject::connect(station.client(), &MqttClient::statusChanged, &wait, [&wait, &station] {
-            if (station.client()->state() == MqttClient::State::Waiting) wait.quit();
-        });
-        wait.exec();
-    }
+    if (mode == "--record" || mode == "--run") waitForBroker(station);
     rest.push_back(nullptr);
     const int restArgc = int(rest.size()) - 1;
     int code = 0;
     if (mode == "--record") {
-        // A set-up file's calibrations go out with the live readings, as from the window.
-        QStringList recordArgs;
-        for (std::size_t i = 1; i + 1 < rest.size(); ++i)
-            recordArgs << QString::fromLocal8Bit(rest[i]);
-        QString ignored; // the recording reports a bad call itself
-        if (const auto options = ParseRecordOptions(recordArgs, ignored))
-            readings.calibrated = [cals = options->calibrations](int a, int b) {
-                return CalibratedQuantities(cals, a, b, 51.0);
-            };
-        code = RecordFromCommandLine(restArgc, rest.data(), [&](RecordSession& session) {
-            session.recorderStarted = [&](QObject* recorder) {
-                const auto cpv = [] { return 51.0; };
-                if (auto* yt = qobject_cast<YtRecorder*>(recorder)) {
-                    PublishYtSamples(station, *yt, cpv);
-                    QObject::connect(yt, &TimedRecorder::sampleStored, &station,
-                                     [&readings, yt](int i) {
-                                         if (i >= int(yt->samples().size())) return;
-                                         const YtSample& s = yt->samples()[std::size_t(i)];
-                                         readings.noteAnalog(s.A, s.B);
-                                     });
-                } else if (auto* bit = qobject_cast<BitRecorder*>(recorder)) {
-                    PublishBitSamples(station, *bit);
-                } else if (auto* xy = qobject_cast<XyRecorder*>(recorder)) {
-                    PublishXyPoints(station, *xy, cpv);
-                }
-            };
-        });
+        code = recordAndPublish(rest, station, readings);
     } else if (mode == "--run") {
         std::string problem;
         if (const auto options = ParseRunOptions(restArgc, rest.data(), problem)) {

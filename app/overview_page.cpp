@@ -98,7 +98,7 @@ OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
         s->setPen(colors::grayText(), 1);
         s->setBrushColor(colors::gradientActiveCaption());
         s->setToolTip(QString::fromUtf8(kInputHints[bit]));
-        InputShapes[bit] = s;
+        InputShapes[static_cast<std::size_t>(bit)] = s;
     }
     LabelIN = new QLabel(QStringLiteral("0"), PanelIN);
     LabelIN->setGeometry(10, 40, 190, 18);
@@ -117,7 +117,7 @@ OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
         t->setProperty("bitValue", 1 << bit);
         connect(t, &QPushButton::clicked, this, [this, t] { ToggleBoxClick(t); });
         if (bit >= 1) t->installEventFilter(this);
-        ToggleBoxes[bit] = t;
+        ToggleBoxes[static_cast<std::size_t>(bit)] = t;
     }
     LabelOUT = new QLabel(QStringLiteral("0"), PanelOUT);
     LabelOUT->setGeometry(8, 40, 190, 18);
@@ -220,7 +220,8 @@ void OverviewPage::Timer2Timer() {
     if (d < 0) NoHardClick();
     LabelIN->setText(QString::number(d));
     for (int bit = 0; bit < 8; ++bit)
-        InputShapes[bit]->setBrushColor((d >> bit) & 1 ? colors::yellow() : colors::grey());
+        InputShapes[static_cast<std::size_t>(bit)]->setBrushColor((d >> bit) & 1 ? colors::yellow()
+                                                                                 : colors::grey());
     LabelIN->setToolTip(hexByte(d));
     if (ToggleBoxGet() != LastDigitalOutputs()) ToggleBoxSet();
     Anal3->setValue(LastAnalogOutput());
@@ -285,7 +286,7 @@ void OverviewPage::ApplyPollRule(bool onOverviewPage) {
 int OverviewPage::ToggleBoxGet() const {
     int v = 0;
     for (int bit = 0; bit < 8; ++bit)
-        if (ToggleBoxes[bit]->isChecked()) v += 1 << bit;
+        if (ToggleBoxes[static_cast<std::size_t>(bit)]->isChecked()) v += 1 << bit;
     return v;
 }
 
@@ -307,7 +308,7 @@ void OverviewPage::ToggleBoxClick(QPushButton* sender) {
 void OverviewPage::ToggleBoxSet() {
     const int o = LastDigitalOutputs();
     for (int bit = 7; bit >= 0; --bit) {
-        QPushButton* t = ToggleBoxes[bit];
+        QPushButton* t = ToggleBoxes[static_cast<std::size_t>(bit)];
         t->setChecked((o & (1 << bit)) != 0);
         setToggleCaptionColour(t);
     }

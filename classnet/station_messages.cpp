@@ -97,7 +97,7 @@ bool readQuantities(Reader& r, QList<Quantity>& out) {
     if (!v.isArray()) return r.fail(QStringLiteral("quantities ist keine Liste"));
     const QJsonArray list = v.toArray();
     if (list.size() > kQuantityLimit) return r.fail(QStringLiteral("zu viele quantities"));
-    for (const QJsonValue& e : list) {
+    for (const auto& e : list) {
         if (!e.isObject()) return r.fail(QStringLiteral("quantities-Eintrag ist kein Objekt"));
         const QJsonObject q = e.toObject();
         Quantity quantity;
@@ -230,7 +230,7 @@ ReadResult ReadStationMessage(const QString& className, const QByteArray& topic,
         return result;
     const QString station = QString::fromUtf8(levels[2]);
     if (CheckTopicName(station, QStringLiteral("Stationsname"))) return result;
-    const QByteArray leaf = levels[3];
+    const QByteArray& leaf = levels[3];
     StationMessage::Kind kind;
     const char* kindName;
     if (leaf == "status") {

@@ -11,7 +11,7 @@ namespace {
 double nowMs(clockid_t clock) {
     timespec ts{};
     clock_gettime(clock, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 struct State {

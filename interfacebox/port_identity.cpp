@@ -43,7 +43,7 @@ std::string FindPort(const PortIdentity& identity) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(systemRoots().sysClassTty, ec), end;
          !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        std::string name = it->path().filename().string(); // returned: not const, so it moves
         if (present(name) && IdentifyPort(name).sameDevice(identity)) return name;
     }
     return {};

@@ -7,7 +7,6 @@ int CompactTabStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
                                  const QWidget* widget) const {
     switch (metric) {
     case PM_TabBarTabHSpace:
-        return 6;
     case PM_TabBarTabVSpace:
         return 6;
     default:

@@ -255,7 +255,7 @@ void Evaluator::ClockStop() {
 }
 
 int Evaluator::PassesAt(int level) const {
-    return level >= 0 && level < kNestingLevels ? PassCount[level] : 0;
+    return level >= 0 && level < kNestingLevels ? PassCount[static_cast<std::size_t>(level)] : 0;
 }
 
 bool Evaluator::compareValues(const std::string& text, std::int32_t left) {

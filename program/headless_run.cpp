@@ -64,7 +64,7 @@ constexpr int kExitBoxLost = 3;
 // Connects as the connect button does; the run goes on in simulation when no box answers.
 interfacebox::ConnectResult connectPort(const std::string& port) {
     using namespace interfacebox;
-    const ConnectResult result = ConnectBox(port, serialSettings());
+    ConnectResult result = ConnectBox(port, serialSettings()); // returned: not const, so it moves
     printLine(stderr, result.status);
     if (!result.opened) printLine(stderr, PortOpenFailureText(port, result.openErrno));
     return result;

@@ -22,7 +22,7 @@ namespace {
 // The bytes of a file or a buffer, piece by piece: fills the buffer and returns the count, 0 at
 // the end, -1 on a read error.
 using ChunkSource = std::function<long(char* buffer, std::size_t size)>;
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
 // Calls `line` for every line of the source, until it returns false: LF, CR LF and CR all
 // end a line, and a final line end adds no empty line. A line within one piece is handed
@@ -123,7 +123,7 @@ QString tooLarge(const QString& fileName) {
     return QStringLiteral("Die Datei \"%1\" ist zu groß für ein Programm (höchstens %2 MB und "
                           "%3 Zeilen).")
         .arg(fileName)
-        .arg(kMaxProgramFileBytes / (1024 * 1024))
+        .arg(kMaxProgramFileBytes / (qint64{1024} * 1024))
         .arg(kMaxProgramLines);
 }
 

@@ -22,7 +22,7 @@ struct LoadResult {
 
 // Far above any real program (a few kilobytes), far below what would hurt a school computer:
 // larger files are refused, so loading never takes more than a few times the file's size.
-constexpr qint64 kMaxProgramFileBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxProgramFileBytes = qint64{16} * 1024 * 1024;
 constexpr qsizetype kMaxProgramLines = 100000;
 
 // The header every saved file begins with.

@@ -333,7 +333,7 @@ private:
             if (const Reply r = command(loadAddressCommand(n)); !r.good())
                 return fail(UploadOutcome::TransferFailed, r.mismatch(step + ", Adresse laden"));
             send({Cmnd_STK_PROG_PAGE, 0x00, static_cast<std::uint8_t>(kPageSize), MemoryTypeFlash});
-            for (std::uint8_t b : m_image.page(n, kPageSize)) {
+            for (std::uint8_t b : m_image.page(static_cast<std::size_t>(n), kPageSize)) {
                 ib::SendByte(b);
                 m_host.sleepMs(0);
             }
@@ -370,7 +370,8 @@ private:
         if (last != Resp_STK_OK)
             return Mismatch{noAnswer, step + ": erwartet " + whole + ", kam 0x14, 128 Bytes und " +
                                           cameText({last}) + "."};
-        const std::vector<std::uint8_t> expected = m_image.page(n, kPageSize);
+        const std::vector<std::uint8_t> expected =
+            m_image.page(static_cast<std::size_t>(n), kPageSize);
         for (int i = 0; i < kPageSize; ++i) {
             const std::uint8_t want = expected[static_cast<std::size_t>(i)];
             if (page[i] == want) continue;

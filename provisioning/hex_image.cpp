@@ -60,9 +60,9 @@ std::optional<HexRecord> ParseHexLine(const std::string& rawLine, std::string* r
 
 std::vector<std::uint8_t> FlashImage::page(std::size_t n, std::size_t pageSize) const {
     std::vector<std::uint8_t> out(pageSize, 0);
-    const std::size_t start = n * pageSize;
-    for (std::size_t i = 0; i < pageSize && start + i < bytes.size(); ++i)
-        out[i] = bytes[start + i];
+    const std::size_t first = n * pageSize;
+    for (std::size_t i = 0; i < pageSize && first + i < bytes.size(); ++i)
+        out[i] = bytes[first + i];
     return out;
 }
 

@@ -64,8 +64,9 @@ CsvColumns<BitSample> BitCsvColumns();
 // continuous series in one file.
 template <typename Sample>
 CsvColumns<Sample> WithRunColumn(const CsvColumns<Sample>& columns, std::function<int()> run) {
-    CsvColumns<Sample> out{
-        {QStringLiteral("run"), [run](const Sample&) { return QString::number(run()); }}};
+    CsvColumns<Sample> out{{QStringLiteral("run"), [run = std::move(run)](const Sample&) {
+                                return QString::number(run());
+                            }}};
     out.insert(out.end(), columns.begin(), columns.end());
     return out;
 }

@@ -88,7 +88,7 @@ public:
                    const QString& where) {
         if (v.isDouble()) {
             const double d = v.toDouble();
-            if (d == std::floor(d) && d >= 0 && d < items.size()) {
+            if (d == std::floor(d) && d >= 0 && d < static_cast<double>(items.size())) {
                 target = static_cast<int>(d);
                 return true;
             }

@@ -16,7 +16,7 @@
 inline constexpr const char* kSetupSuffix = "tqm";
 constexpr int kSetupFormat = 1;
 // Files larger than this are no set-up files.
-constexpr qint64 kSetupFileLimit = 64 * 1024;
+constexpr qint64 kSetupFileLimit = qint64{64} * 1024;
 constexpr int kInstructionLimit = 2000; // characters
 
 struct MeasuringSetup {

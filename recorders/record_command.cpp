@@ -19,6 +19,7 @@
 #include <cmath>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 // The status bar of the window is standard error here. A text is printed only when it
 // differs from the one before, as the status bar shows no change either: a steady XY
@@ -141,6 +142,72 @@ QString RecordUsage() {
         "Alle Optionen und ihre Werte: tessaro --help");
 }
 
+namespace {
+// The recorder named after "--record".
+bool parseKind(const QString& text, RecordOptions::Kind& kind) {
+    if (text == QLatin1String("yt"))
+        kind = RecordOptions::Kind::Yt;
+    else if (text == QLatin1String("xy"))
+        kind = RecordOptions::Kind::Xy;
+    else if (text == QLatin1String("bit"))
+        kind = RecordOptions::Kind::Bit;
+    else
+        return false;
+    return true;
+}
+
+// The set-up files first, whatever their place: the other options override what they set.
+bool applySetups(const QStringList& args, RecordOptions& o, QString& error) {
+    for (qsizetype i = 2; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--setup") && !applySetup(args[i + 1], o, error)) return false;
+    }
+    return true;
+}
+
+using ValueOption = std::pair<const char*, std::function<bool(const QString&)>>;
+
+// Each option with a value, with the parser of its value; an option the recorder does not
+// have has an empty name. The parsers write into `o`, the pretrigger and the hint `detail`.
+std::vector<ValueOption> valueOptions(RecordOptions& o, std::optional<double>& preTrigger,
+                                      QString& detail) {
+    const bool xy = o.kind == RecordOptions::Kind::Xy;
+    const bool yt = o.kind == RecordOptions::Kind::Yt;
+    return {
+        {"--port",
+         [&o](const QString& v) {
+             o.port = v;
+             return !v.isEmpty() && !v.startsWith(QLatin1Char('-'));
+         }},
+        {"--seconds", [&o](const QString& v) { return parseSeconds(v, o.seconds); }},
+        {"--format", [&o](const QString& v) { return parseFormat(v, o); }},
+        {!xy ? "--duration" : "",
+         [&o](const QString& v) { return parseIndex(v, kDurationCount, o.duration); }},
+        {yt ? "--channel" : "",
+         [&o](const QString& v) { return parseIndex(v, kYtChannelCount, o.channel); }},
+        {xy ? "--rate" : "",
+         [&o](const QString& v) { return parseIndex(v, kXyRateCount, o.rate); }},
+        {xy ? "--x" : "", [&o](const QString& v) { return parseIndex(v, kXyQuantityCount, o.x); }},
+        {xy ? "--y" : "", [&o](const QString& v) { return parseIndex(v, kXyQuantityCount, o.y); }},
+        {xy ? "--points" : "",
+         [&o](const QString& v) {
+             return parseIndex(v, XyRecorder::kPointLimit, o.points) && o.points > 0;
+         }},
+        {"--setup", [](const QString&) { return true; }},
+        {!xy ? "--trigger" : "",
+         [&o, &detail](const QString& v) {
+             const auto t = ParseTriggerText(v, &detail);
+             if (t) o.trigger = *t;
+             return t.has_value();
+         }},
+        {!xy ? "--pretrigger" : "",
+         [&preTrigger](const QString& v) {
+             preTrigger = ParseDecimal(v);
+             return preTrigger && *preTrigger >= 0 && *preTrigger <= kMaxPreTrigger;
+         }},
+    };
+}
+} // namespace
+
 std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString& error) {
     RecordOptions o;
     auto fail = [&](const QString& problem) {
@@ -149,28 +216,14 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
     };
     if (args.size() < 2 || args[0] != QLatin1String("--record"))
         return fail(QStringLiteral("Welcher Schreiber? yt, xy oder bit fehlt."));
-    const QString kind = args[1];
-    if (kind == QLatin1String("yt"))
-        o.kind = RecordOptions::Kind::Yt;
-    else if (kind == QLatin1String("xy"))
-        o.kind = RecordOptions::Kind::Xy;
-    else if (kind == QLatin1String("bit"))
-        o.kind = RecordOptions::Kind::Bit;
-    else
+    const QString& kind = args[1];
+    if (!parseKind(kind, o.kind))
         return fail(QStringLiteral("Unbekannter Schreiber: %1 (yt, xy oder bit)").arg(kind));
     const bool xy = o.kind == RecordOptions::Kind::Xy;
-    const bool yt = o.kind == RecordOptions::Kind::Yt;
-    // The set-up first, whatever its place: the other options override what it sets.
-    for (qsizetype i = 2; i + 1 < args.size(); ++i) {
-        if (args[i] != QLatin1String("--setup")) continue;
-        QString problem;
-        if (!applySetup(args[i + 1], o, problem)) {
-            error = problem;
-            return std::nullopt;
-        }
-    }
+    if (!applySetups(args, o, error)) return std::nullopt;
     std::optional<double> preTrigger;
     QString detail; // what a value should look like, where a bare "invalid" would not help
+    const std::vector<ValueOption> options = valueOptions(o, preTrigger, detail);
     for (qsizetype i = 2; i < args.size(); ++i) {
         const QString& name = args[i];
         if (name == QLatin1String("--continuous") && !xy) {
@@ -181,46 +234,10 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
             o.stream = true;
             continue;
         }
-        // Each option of this recorder with the parser of its value.
-        const std::pair<const char*, std::function<bool(const QString&)>> options[] = {
-            {"--port",
-             [&](const QString& v) {
-                 o.port = v;
-                 return !v.isEmpty() && !v.startsWith(QLatin1Char('-'));
-             }},
-            {"--seconds", [&](const QString& v) { return parseSeconds(v, o.seconds); }},
-            {"--format", [&](const QString& v) { return parseFormat(v, o); }},
-            {!xy ? "--duration" : "",
-             [&](const QString& v) { return parseIndex(v, kDurationCount, o.duration); }},
-            {yt ? "--channel" : "",
-             [&](const QString& v) { return parseIndex(v, kYtChannelCount, o.channel); }},
-            {xy ? "--rate" : "",
-             [&](const QString& v) { return parseIndex(v, kXyRateCount, o.rate); }},
-            {xy ? "--x" : "",
-             [&](const QString& v) { return parseIndex(v, kXyQuantityCount, o.x); }},
-            {xy ? "--y" : "",
-             [&](const QString& v) { return parseIndex(v, kXyQuantityCount, o.y); }},
-            {xy ? "--points" : "",
-             [&](const QString& v) {
-                 return parseIndex(v, XyRecorder::kPointLimit, o.points) && o.points > 0;
-             }},
-            {"--setup", [](const QString&) { return true; }},
-            {!xy ? "--trigger" : "",
-             [&](const QString& v) {
-                 const auto t = ParseTriggerText(v, &detail);
-                 if (t) o.trigger = *t;
-                 return t.has_value();
-             }},
-            {!xy ? "--pretrigger" : "",
-             [&](const QString& v) {
-                 preTrigger = ParseDecimal(v);
-                 return preTrigger && *preTrigger >= 0 && *preTrigger <= kMaxPreTrigger;
-             }},
-        };
-        const auto option = std::find_if(std::begin(options), std::end(options), [&](auto& e) {
+        const auto option = std::find_if(options.begin(), options.end(), [&](auto& e) {
             return *e.first && name == QLatin1String(e.first);
         });
-        if (option == std::end(options))
+        if (option == options.end())
             return fail(QStringLiteral("Unbekannte Option für --record %1: %2").arg(kind, name));
         if (i + 1 >= args.size()) return fail(QStringLiteral("Wert fehlt: %1").arg(name));
         const QString& value = args[++i];

@@ -14,7 +14,7 @@ constexpr std::uint16_t kJournalVersion = 1;
 // The eight bytes every journal starts with.
 extern const char kJournalMagic[];
 // Journals are never near this size; a larger file is not read.
-constexpr qsizetype kJournalMaxBytes = 4 * 1024 * 1024;
+constexpr qsizetype kJournalMaxBytes = qsizetype{4} * 1024 * 1024;
 
 enum class JournalRecorder : std::uint8_t { Yt = 1, Xy = 2, Bit = 3 };
 

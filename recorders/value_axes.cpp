@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -36,8 +37,8 @@ bool calibratedTogether(const std::vector<int>& inputs, double k, const InputCal
 }
 
 CalibratedAxis axisOver(const std::vector<int>& inputs, double k, const InputCalibrations& cals) {
-    double lo = INFINITY;
-    double hi = -INFINITY;
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
     for (int input : inputs) {
         const auto range = calibratedRange(cals.of(input), k);
         lo = std::min(lo, range->first);

@@ -13,7 +13,7 @@ packages=(
   arduino-core-avr avrdude
   xvfb xauth
   sigrok-cli python3
-  ccache clang-format
+  ccache clang-format clang-tidy
   mosquitto libmosquitto-dev mosquitto-clients openssl
   qt6-translations-l10n
   librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base dpkg-dev

@@ -8,7 +8,7 @@
 #include "virtual_box.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <csignal>
 #include <unistd.h>
 
@@ -279,7 +279,7 @@ void TstCommandLineRecording::continuousRecordingWaitsForTheSameBox() {
     QVERIFY2(tessaro.waitFor(false, QStringLiteral(" TY-Schreiber unterbrochen: Verbindung zur "
                                                    "Box verloren, wartet auf die Box.")),
              qPrintable(tessaro.err()));
-    const int tablesBefore = tessaro.out().count(QStringLiteral("\n\n"));
+    const qsizetype tablesBefore = tessaro.out().count(QStringLiteral("\n\n"));
     QTest::qWait(1500);
     QCOMPARE(tessaro.out().count(QStringLiteral("\n\n")), tablesBefore);
     QVERIFY(box.command(QStringLiteral("plug")));
@@ -289,7 +289,7 @@ void TstCommandLineRecording::continuousRecordingWaitsForTheSameBox() {
              qPrintable(tessaro.err()));
     // A whole run of the series after the comeback, then the end.
     QVERIFY(tessaro.waitFor(true, QStringLiteral("\n\n"), 20000));
-    const int tablesAfter = tessaro.out().count(QStringLiteral("\n\n"));
+    const qsizetype tablesAfter = tessaro.out().count(QStringLiteral("\n\n"));
     QDeadlineTimer deadline(20000);
     while (tessaro.out().count(QStringLiteral("\n\n")) < tablesAfter + 1 && !deadline.hasExpired())
         tessaro.process().waitForReadyRead(100);

@@ -10,7 +10,7 @@
 #include "ports.h"
 #include "select_port.h"
 
-#include <QtTest>
+#include <QTest>
 #include <pty.h>
 #include <pwd.h>
 #include <sys/stat.h>

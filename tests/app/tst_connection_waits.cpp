@@ -11,7 +11,7 @@
 #include "ltessaro1.h"
 #include "select_port.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 using fakes::FakeSerialBox;

@@ -8,7 +8,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

@@ -13,7 +13,7 @@
 #include "station_messages.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

@@ -5,7 +5,7 @@
 #include "interfacebox.h"
 #include "ltessaro1.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 #include <map>
 
@@ -277,7 +277,7 @@ void TstOverview::simulatedPollShowsVolts() {
     // Without a box the inputs show the bit pattern of input A.
     const int d = p->LabelIN->text().toInt();
     for (int bit = 0; bit < 8; ++bit)
-        QCOMPARE(p->InputShapes[bit]->brushColor(),
+        QCOMPARE(p->InputShapes[static_cast<std::size_t>(bit)]->brushColor(),
                  (d >> bit) & 1 ? QColor(255, 255, 0) : QColor(128, 128, 128));
     QCOMPARE(p->LabelIN->toolTip(),
              QStringLiteral("0x%1").arg(d, 2, 16, QLatin1Char('0')).toUpper().replace("0X", "0x"));

@@ -8,7 +8,7 @@
 #include "ltessaro1.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

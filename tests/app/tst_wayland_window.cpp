@@ -1,6 +1,6 @@
 // The window on a Wayland desktop, as Raspberry Pi OS runs one: tessaro with Qt's wayland
 // platform under weston's headless compositor, seen through the compositor's own screenshots.
-#include <QtTest>
+#include <QTest>
 
 #include <QImage>
 #include <QProcess>

@@ -10,10 +10,11 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 class TstWindow : public QObject {
     Q_OBJECT

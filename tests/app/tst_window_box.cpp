@@ -11,7 +11,7 @@
 #include "virtual_box.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

@@ -14,7 +14,7 @@
 #include "time_budget.h"
 #include "virtual_box.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <unistd.h>
 

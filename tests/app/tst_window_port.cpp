@@ -5,7 +5,7 @@
 #include "ltessaro1.h"
 #include "virtual_box.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

@@ -11,7 +11,7 @@
 #include "recorder_tables.h"
 
 #include <QMenuBar>
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 using fakes::FakeSerialBox;

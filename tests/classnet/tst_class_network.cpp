@@ -9,7 +9,7 @@
 #include "station_publisher.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 namespace {

@@ -10,7 +10,7 @@
 #include "mqtt_client.h"
 #include "station_publisher.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "sync_policy.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
 

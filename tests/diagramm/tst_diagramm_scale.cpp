@@ -2,7 +2,7 @@
 // linear and logarithmic grids, invalid ranges and markers.
 #include "Diagramm.h"
 
-#include <QtTest>
+#include <QTest>
 #include <algorithm>
 
 namespace {

@@ -2,7 +2,7 @@
 // marker pixels, exclusive-or drawing, OnPainted, and the picture that is copied.
 #include "Diagramm.h"
 
-#include <QtTest>
+#include <QTest>
 #include <functional>
 #include <set>
 

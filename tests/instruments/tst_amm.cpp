@@ -1,7 +1,7 @@
 // The analog meter: exact geometry of the 190 × 145 meter, setter rules, and painted pixels.
 #include "amm.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TstAmm : public QObject {
     Q_OBJECT

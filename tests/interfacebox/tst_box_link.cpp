@@ -9,7 +9,8 @@
 #include "interfacebox.h"
 #include "time_budget.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cerrno>
 #include <memory>

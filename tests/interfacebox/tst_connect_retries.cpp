@@ -9,7 +9,8 @@
 #include "interfacebox.h"
 #include "time_budget.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "interfacebox.h"
 #include "time_budget.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

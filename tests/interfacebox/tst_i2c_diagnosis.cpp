@@ -8,7 +8,7 @@
 #include "i2c_diagnosis.h"
 #include "interfacebox.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <cerrno>

@@ -8,7 +8,7 @@
 #include "time_budget.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

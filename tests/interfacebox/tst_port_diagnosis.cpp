@@ -4,7 +4,8 @@
 #include "port_diagnosis.h"
 #include "ports.h"
 
-#include <QtTest>
+#include <QProcess>
+#include <QTest>
 
 #include <cerrno>
 #include <cstring>

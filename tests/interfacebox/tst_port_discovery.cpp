@@ -5,7 +5,7 @@
 #include "interfacebox.h"
 #include "ports.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <pty.h>

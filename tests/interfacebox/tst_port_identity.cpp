@@ -3,7 +3,7 @@
 #include "port_identity.h"
 #include "ports.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include "port_diagnosis.h"
 #include "ports.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 #include <cerrno>

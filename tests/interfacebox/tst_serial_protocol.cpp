@@ -6,7 +6,7 @@
 #include "hd44780_model.h"
 #include "serial_box_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <sys/ioctl.h>

@@ -4,7 +4,7 @@
 #include "serial_box_fixture.h"
 #include "time_budget.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

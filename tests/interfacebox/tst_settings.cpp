@@ -8,7 +8,7 @@
 #include "interfacebox.h"
 #include "open_watch.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <fcntl.h>
 #include <memory>

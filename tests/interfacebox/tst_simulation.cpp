@@ -3,7 +3,7 @@
 #include "device_layer_reset.h"
 #include "interfacebox.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

@@ -42,8 +42,17 @@ class TstProgramEditor : public QObject {
     const Lines& lines() const { return page->ListBox1real.lines; }
     void setText(const char* name, const QString& text) { list(name)->setEditText(text); }
 
+    QByteArray builtFor; // the test function the page was built for
+
 private slots:
+    // A fresh page for every test function; the rows of a data table share it, each row
+    // setting up the lines and values it checks.
     void init() {
+        const QByteArray function = QTest::currentTestFunction();
+        if (window && function == builtFor) return;
+        builtFor = function;
+        window.reset();
+        host.reset();
         fakes::ResetDeviceLayer();
         host = std::make_unique<FakeProgramPageHost>();
         window = std::make_unique<QMainWindow>();
@@ -59,7 +68,7 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
-    void cleanup() {
+    void cleanupTestCase() {
         window.reset();
         host.reset();
     }

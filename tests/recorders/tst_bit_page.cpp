@@ -10,7 +10,7 @@
 #include "interfacebox.h"
 #include "yt_recorder.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

@@ -6,7 +6,8 @@
 #include "recorder_readout.h"
 #include "value_axes.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 
 Q_DECLARE_METATYPE(Calibration)

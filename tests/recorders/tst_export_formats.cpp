@@ -4,8 +4,8 @@
 #include "diagram_export.h"
 #include "export_formats.h"
 
+#include <QTest>
 #include <QXmlStreamReader>
-#include <QtTest>
 
 class TstExportFormats : public QObject {
     Q_OBJECT

@@ -2,7 +2,7 @@
 // errors that name the option; the recordings themselves are in tst_record_runs.
 #include "record_command.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TstRecordCommand : public QObject {
     Q_OBJECT

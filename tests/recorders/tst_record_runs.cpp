@@ -7,7 +7,7 @@
 #include "recording_text.h"
 #include "xy_recorder.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cstdio>
 
 class TstRecordRuns : public QObject {

@@ -4,7 +4,7 @@
 #include "recorder_export.h"
 #include "recorder_tables.h"
 
-#include <QtTest>
+#include <QTest>
 #include <clocale>
 
 class TstRecorderExport : public QObject {

@@ -14,8 +14,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QXmlStreamReader>
-#include <QtTest>
 #include <unistd.h>
 
 using namespace interfacebox;

@@ -4,7 +4,7 @@
 #include "recorder_readout.h"
 #include "recorder_view.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // The Y-t diagram as the page shows it at 441 × 300: 0..10 s over 361 pixels, 0..5 V over 220.

@@ -16,7 +16,7 @@
 #include "xy_recorder.h"
 #include "yt_recorder.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

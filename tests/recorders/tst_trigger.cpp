@@ -12,7 +12,8 @@
 #include "trigger.h"
 #include "yt_recorder.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace interfacebox;
 using Source = TriggerSettings::Source;

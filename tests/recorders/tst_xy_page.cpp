@@ -10,7 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

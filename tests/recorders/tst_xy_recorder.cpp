@@ -9,7 +9,8 @@
 #include "recorder_tables.h"
 #include "xy_recorder.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace interfacebox;
 

@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QtTest>
+#include <QTest>
 
 using namespace interfacebox;
 

@@ -12,7 +12,8 @@
 #include "simulation.h"
 #include "yt_recorder.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace interfacebox;
 

@@ -203,10 +203,12 @@ struct Board::Impl {
                 if (pins[i] == PinLevel::High) value |= 1u << kInputs[i].bit;
             }
             avr_ioport_external_t external{};
-            external.name = static_cast<unsigned char>(port);
-            external.mask = mask;
-            external.value = value;
-            avr_ioctl(avr, AVR_IOCTL_IOPORT_SET_EXTERNAL(port), &external);
+            // simavr's fields are bit-fields of 7 and 8 bits: the masks show the values fit.
+            external.name = static_cast<unsigned char>(port) & 0x7Fu;
+            external.mask = mask & 0xFFu;
+            external.value = value & 0xFFu;
+            avr_ioctl(avr, static_cast<std::uint32_t>(AVR_IOCTL_IOPORT_SET_EXTERNAL(port)),
+                      &external);
         }
         for (int i = 0; i < 8; ++i) {
             const std::uint8_t bit = static_cast<std::uint8_t>(1u << kInputs[i].bit);
@@ -303,7 +305,9 @@ bool Board::start(const std::vector<std::uint8_t>& flash, const Fuses& fuses, st
     d->adc[0] = avr_io_getirq(avr, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC0);
     d->adc[1] = avr_io_getirq(avr, AVR_IOCTL_ADC_GETIRQ, ADC_IRQ_ADC1);
     for (int i = 0; i < 8; ++i)
-        d->pinIrq[i] = avr_io_getirq(avr, AVR_IOCTL_IOPORT_GETIRQ(kInputs[i].port), kInputs[i].bit);
+        d->pinIrq[i] =
+            avr_io_getirq(avr, static_cast<std::uint32_t>(AVR_IOCTL_IOPORT_GETIRQ(kInputs[i].port)),
+                          kInputs[i].bit);
     if (!d->uart || !d->uartIn || !d->uartOut || !d->adc[0] || !d->adc[1] || !g_flashIoctl) {
         error = "libsimavr's atmega328p lacks UART 0, the ADC or self-programming";
         return false;
