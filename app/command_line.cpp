@@ -272,16 +272,12 @@ std::optional<int> runMode(int argc, char** argv) {
 
 int RecordFromCommandLine(int argc, char** argv,
                           const std::function<void(RecordSession&)>& prepare) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    QString error;
-    const std::optional<RecordOptions> options = ParseRecordOptions(args, error);
-    if (!options) {
-        console::WriteLine(STDERR_FILENO, error.toStdString());
+    const CommandLineCall call = ParseRecordCall(argc, argv);
+    if (call.mode == CommandLineCall::Mode::BadCall) {
+        console::Write(STDERR_FILENO, call.message);
         return kExitBadCall;
     }
-    return record(*options, prepare);
+    return record(call.record, prepare);
 }
 
 QString HelpText() {
