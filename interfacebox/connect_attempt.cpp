@@ -3,6 +3,7 @@
 // or the I2C chips and never a byte of the dialogue.
 #include "connect_attempt.h"
 #include "serial_state.h"
+#include "status_texts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -312,7 +313,7 @@ int ConnectAttempt::fail(Failure why) {
     m_result.answered = false;
     m_result.kind.clear();
     m_result.status = why == Failure::LineLost
-                          ? " Verbindung getrennt, Simulation aktiv."
+                          ? kConnectionLostStatus
                           : " Hardware an " + m_port + " nicht erkannt, nur Simulationswerte.";
     m_phase = Phase::Done;
     return -1;
