@@ -15,6 +15,7 @@
 #include "recorder_publishing.h"
 #include "station_publisher.h"
 #include "station_readings.h"
+#include "status_texts.h"
 #include "stop_signals.h"
 #include "xy_recorder.h"
 #include "yt_recorder.h"
@@ -65,26 +66,26 @@ int publishAlone(const std::vector<char*>& args, StationReadings& readings) {
                 QString::fromStdString(interfacebox::PortOpenFailureText(name, result.openErrno)));
         if (!result.answered) {
             interfacebox::ShutdownHardware();
-            return 1;
+            return kExitFailed;
         }
     }
     bool lost = false;
     readings.boxLost = [&lost] {
         if (!std::exchange(lost, true))
-            printStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+            printStatus(QLatin1String(interfacebox::kConnectionLostStatus));
     };
-    int code = 0;
+    int code = kExitOk;
     const StopSignals stop([&code](int signo) {
-        code = 128 + signo;
+        code = ExitStatusOfSignal(signo);
         QCoreApplication::quit();
     });
     // A status line that cannot be written ends the station, as any mode's lost output does.
     console::SetFailureHandler([&code] {
-        code = 1;
+        code = kExitFailed;
         QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     });
     if (console::FailedErrno() != 0)
-        code = 1; // a line before the handler was lost already
+        code = kExitFailed; // a line before the handler was lost already
     else
         QCoreApplication::exec();
     console::SetFailureHandler({});
@@ -200,7 +201,7 @@ std::optional<int> RunPublishingCommandLine(int argc, char** argv) {
     if (mode == "--record" || mode == "--run") waitForBroker(station);
     rest.push_back(nullptr);
     const int restArgc = int(rest.size()) - 1;
-    int code = 0;
+    int code = kExitOk;
     if (mode == "--record") {
         code = recordAndPublish(rest, station, readings);
     } else if (mode == "--run") {

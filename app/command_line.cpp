@@ -121,13 +121,13 @@ const char* const kHelp =
 int listPorts() {
     const SerialPortScan scan = ScanSerialPorts();
     for (const SerialPortInfo& port : scan.ports)
-        if (!console::WriteLine(STDOUT_FILENO, port.name + "\t" + port.description)) return 0;
+        if (!console::WriteLine(STDOUT_FILENO, port.name + "\t" + port.description)) return kExitOk;
     for (const SkippedPort& port : scan.skipped)
         console::WriteLine(STDERR_FILENO, port.name + " nicht aufgeführt: " + port.reason +
                                               " (mit --port " + port.name + " trotzdem nutzbar).");
     if (const std::string missing = MissingAdapterText(); !missing.empty())
         console::WriteLine(STDERR_FILENO, missing);
-    return 0;
+    return kExitOk;
 }
 
 // Connects as the connect button does and prints what the button would show, then one line
@@ -174,14 +174,14 @@ int listI2c() {
     const std::string problem = I2cBusProblemText();
     if (!problem.empty()) {
         console::WriteLine(STDERR_FILENO, problem);
-        return 1;
+        return kExitFailed;
     }
     const std::vector<I2cChipAnswer> answers = ProbeI2cChips();
     I2CCloseBus();
     console::Write(STDOUT_FILENO, I2cChipTable(i2cAddresses().busPath, answers));
     const bool any = std::any_of(answers.begin(), answers.end(),
                                  [](const I2cChipAnswer& a) { return a.answered; });
-    return any ? 0 : 1;
+    return any ? kExitOk : kExitFailed;
 }
 
 // The settings, the bus and the display's greeting, as the window starts them.
@@ -195,7 +195,7 @@ int probe(const std::string& port) {
     const bool ok = probeOnce(port);
     reportI2cBus();
     ShutdownHardware();
-    return ok ? 0 : 1;
+    return ok ? kExitOk : kExitFailed;
 }
 
 // The upload of the window's set-up button without a window. The board restarts into the
@@ -207,7 +207,7 @@ int uploadFirmware(const std::string& port) {
     QCoreApplication app(appArgc, appArgv);
     loadSettings();
     const int code = provisioning::UploadFirmwareFromCommandLine(port);
-    if (code == 0) probeOnce(port);
+    if (code == kExitOk) probeOnce(port);
     ShutdownHardware();
     return code;
 }
@@ -223,10 +223,10 @@ int record(const RecordOptions& options, const std::function<void(RecordSession&
     RecordSession session(options, stdout, stderr);
     if (prepare) prepare(session);
     // Without SA_RESTART: a write blocked on a stalled terminal returns, so the recording ends.
-    StopSignals stopSignals([&session](int signo) { session.stop(128 + signo); },
+    StopSignals stopSignals([&session](int signo) { session.stop(ExitStatusOfSignal(signo)); },
                             StopSignals::Interrupted::Return);
     const int code = session.exec();
-    return StopSignals::received() != 0 ? 128 + StopSignals::received() : code;
+    return StopSignals::received() != 0 ? ExitStatusOfSignal(StopSignals::received()) : code;
 }
 
 std::optional<int> runMode(int argc, char** argv) {
@@ -249,10 +249,10 @@ std::optional<int> runMode(int argc, char** argv) {
         return kExitBadCall;
     case Mode::Help:
         console::Write(STDOUT_FILENO, kHelp);
-        return 0;
+        return kExitOk;
     case Mode::Version:
         console::WriteLine(STDOUT_FILENO, "Tessaro " TESSARO_VERSION);
-        return 0;
+        return kExitOk;
     case Mode::ListPorts:
         return listPorts();
     case Mode::ListI2c:
@@ -272,16 +272,12 @@ std::optional<int> runMode(int argc, char** argv) {
 
 int RecordFromCommandLine(int argc, char** argv,
                           const std::function<void(RecordSession&)>& prepare) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    QString error;
-    const std::optional<RecordOptions> options = ParseRecordOptions(args, error);
-    if (!options) {
-        console::WriteLine(STDERR_FILENO, error.toStdString());
+    const CommandLineCall call = ParseRecordCall(argc, argv);
+    if (call.mode == CommandLineCall::Mode::BadCall) {
+        console::Write(STDERR_FILENO, call.message);
         return kExitBadCall;
     }
-    return record(*options, prepare);
+    return record(call.record, prepare);
 }
 
 QString HelpText() {

@@ -2,6 +2,8 @@
 // recordings, programs, firmware upload), and the window's own options.
 #pragma once
 
+#include "exit_status.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -9,9 +11,6 @@
 
 class TForm1;
 class RecordSession;
-
-// Exit codes of the command line besides 0 and the modes' own 1 and 3.
-constexpr int kExitBadCall = 2;
 
 // Returns the exit code when argv named a headless mode, help, version or a bad call;
 // nothing when the window should open.

@@ -60,22 +60,6 @@ CommandLineCall portCall(CommandLineCall::Mode m, int argc, char** argv, const c
     return badCall(argc < 3 ? "PORT fehlt." : "Zu viele oder falsche Angaben.", usage);
 }
 
-CommandLineCall recordCall(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    QString error;
-    const std::optional<RecordOptions> options = ParseRecordOptions(args, error);
-    if (!options) {
-        CommandLineCall call = mode(CommandLineCall::Mode::BadCall);
-        call.message = error.toStdString() + "\n";
-        return call;
-    }
-    CommandLineCall call = mode(CommandLineCall::Mode::Record);
-    call.record = *options;
-    return call;
-}
-
 CommandLineCall runCall(int argc, char** argv) {
     std::string problem;
     const std::optional<RunOptions> options = ParseRunOptions(argc, argv, problem);
@@ -97,7 +81,7 @@ CommandLineCall ParseCommandLine(int argc, char** argv) {
         return argc > 2 ? badCall("--version nimmt keine weiteren Angaben.", "")
                         : mode(Mode::Version);
     if (name == "--run") return runCall(argc, argv);
-    if (name == "--record") return recordCall(argc, argv);
+    if (name == "--record") return ParseRecordCall(argc, argv);
     if (name == "--list-ports")
         return argc > 2 ? badCall("--list-ports nimmt keine weiteren Angaben.", "")
                         : mode(Mode::ListPorts);
@@ -110,4 +94,20 @@ CommandLineCall ParseCommandLine(int argc, char** argv) {
     if (name == "--probe")
         return portCall(Mode::Probe, argc, argv, "Aufruf: tessaro --probe PORT\n");
     return windowCall(argc, argv);
+}
+
+CommandLineCall ParseRecordCall(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const std::optional<RecordOptions> options = ParseRecordOptions(args, error);
+    if (!options) {
+        CommandLineCall call = mode(CommandLineCall::Mode::BadCall);
+        call.message = error.toStdString() + "\n";
+        return call;
+    }
+    CommandLineCall call = mode(CommandLineCall::Mode::Record);
+    call.record = *options;
+    return call;
 }

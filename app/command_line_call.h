@@ -34,3 +34,6 @@ extern const char* const kClassViewUsage;
 
 // The call of argv (argv[0] is the program). Help wins wherever it stands.
 CommandLineCall ParseCommandLine(int argc, char** argv);
+
+// argv as a recording's call (argv[0] is the program): Record with its options, or BadCall.
+CommandLineCall ParseRecordCall(int argc, char** argv);

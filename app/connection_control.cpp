@@ -7,6 +7,7 @@
 #include "overview_page.h"
 #include "port_diagnosis.h"
 #include "ports.h"
+#include "status_texts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -165,7 +166,7 @@ void OverviewPage::takeOverOutputs(bool answered) {
 void OverviewPage::NoHardClick() {
     CloseSerialPort();
     CheckBoxNeedle->setChecked(IsConnected());
-    if (showStatus) showStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+    if (showStatus) showStatus(QLatin1String(kConnectionLostStatus));
     // A watched box is now lost: the link reports it (and waits for its return).
     link->check();
     if (boxGone) boxGone();

@@ -60,11 +60,11 @@ void TForm1::ensureStartPage() {
 }
 
 void TForm1::showVersion() {
-    LabelVersion->setText(
-        QStringLiteral("Version 1.8 (beta) - Multiplattform - © Tessaro-Entwicklerteam\n"
-                       "2022/04/28 - Qt %1 - GCC %2 - OS %3-%4")
-            .arg(QString::fromLatin1(qVersion()), QStringLiteral(__VERSION__),
-                 QSysInfo::currentCpuArchitecture(), QStringLiteral("Linux")));
+    LabelVersion->setText(QStringLiteral("Version " TESSARO_VERSION
+                                         " (beta) - Multiplattform - © Tessaro-Entwicklerteam\n"
+                                         "2022/04/28 - Qt %1 - GCC %2 - OS %3-%4")
+                              .arg(QString::fromLatin1(qVersion()), QStringLiteral(__VERSION__),
+                                   QSysInfo::currentCpuArchitecture(), QStringLiteral("Linux")));
 }
 
 // Each recorder page: the diagram, the default choices and the buffer, as at start-up.

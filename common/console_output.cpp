@@ -3,6 +3,7 @@
 // write blocked on a stalled terminal returns too. Without a signal the text is written whole,
 // however long the stream makes us wait.
 #include "console_output.h"
+#include "exit_status.h"
 #include "stop_signals.h"
 #include "system_error_text.h"
 
@@ -121,15 +122,17 @@ void SetFailureHandler(std::function<void()> handler) {
 
 int ExitCode(int code) {
     const State& s = state();
-    if (s.failedErrno == 0 || code == 128 + SIGINT || code == 128 + SIGTERM) return code;
-    if (s.failedErrno == EPIPE) return 128 + SIGPIPE;
+    if (s.failedErrno == 0 || code == ExitStatusOfSignal(SIGINT) ||
+        code == ExitStatusOfSignal(SIGTERM))
+        return code;
+    if (s.failedErrno == EPIPE) return ExitStatusOfSignal(SIGPIPE);
     const char* stream = s.failedFd == STDERR_FILENO   ? "Die Standardfehlerausgabe"
                          : s.failedFd == STDOUT_FILENO ? "Die Standardausgabe"
                                                        : "Die Ausgabe";
     const QString line = QStringLiteral("%1 lässt sich nicht schreiben: %2.")
                              .arg(QString::fromUtf8(stream), GermanErrorReason(s.failedErrno));
     WriteLine(STDERR_FILENO, line.toStdString());
-    return 1;
+    return kExitFailed;
 }
 
 void IgnoreBrokenPipes() {

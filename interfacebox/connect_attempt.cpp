@@ -3,6 +3,7 @@
 // or the I2C chips and never a byte of the dialogue.
 #include "connect_attempt.h"
 #include "serial_state.h"
+#include "status_texts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,11 @@ constexpr int kRetryWindowMs = 2500;
 constexpr int kQuickIdMs = 50;
 // The protocol's longest wait for one reply byte, with its pause.
 constexpr int kReplyWindowMs = detail::kReceivePauseMs + detail::kReplyTimeoutMs;
+// Settling counts the line as quiet only this much after a whole reply window: a box that
+// answers just inside its time-out, one request after another, has each reply reach us later
+// by the adapter's latency timer (16 ms on FTDI chips) and the system's own delays, and a
+// reply taken for silence would be read as the answer to the identification's request.
+constexpr int kLateReplyMarginMs = 50;
 // How long the line must stay quiet after a reply before the next request goes out. Three
 // byte times at 9600 baud: noise or a device that sends on its own shows within them, and the
 // firmware, which pauses 10 ms after each reply, loses nothing by the wait.
@@ -169,7 +175,8 @@ int ConnectAttempt::settle() {
     if (flooded()) return fail(Failure::NotRecognised);
     if (m_hungUp) return fail(Failure::LineLost);
     if (m_received == m_sent) return beginIdentification();
-    const auto quietEnd = std::max(m_lastSentAt, m_lastByteAt) + milliseconds(kReplyWindowMs);
+    const auto quietEnd =
+        std::max(m_lastSentAt, m_lastByteAt) + milliseconds(kReplyWindowMs + kLateReplyMarginMs);
     if (Clock::now() >= quietEnd) return beginIdentification();
     return await(quietEnd);
 }
@@ -306,7 +313,7 @@ int ConnectAttempt::fail(Failure why) {
     m_result.answered = false;
     m_result.kind.clear();
     m_result.status = why == Failure::LineLost
-                          ? " Verbindung getrennt, Simulation aktiv."
+                          ? kConnectionLostStatus
                           : " Hardware an " + m_port + " nicht erkannt, nur Simulationswerte.";
     m_phase = Phase::Done;
     return -1;

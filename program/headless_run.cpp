@@ -4,6 +4,7 @@
 
 #include "box_link.h"
 #include "console_output.h"
+#include "exit_status.h"
 #include "interfacebox.h"
 #include "port_diagnosis.h"
 #include "program_file.h"
@@ -58,9 +59,6 @@ public:
     std::function<void()> boxLost;
 };
 
-// The exit code of a run whose box was lost, as a recording's.
-constexpr int kExitBoxLost = 3;
-
 // Connects as the connect button does; the run goes on in simulation when no box answers.
 interfacebox::ConnectResult connectPort(const std::string& port) {
     using namespace interfacebox;
@@ -75,12 +73,12 @@ int runProgram(const RunOptions& options) {
     const LoadResult loaded = LoadProgramFile(QString::fromLocal8Bit(options.file.c_str()), text);
     if (loaded.status == LoadStatus::ReadError) {
         printLine(stderr, loaded.error.toStdString());
-        return 2;
+        return kExitBadCall;
     }
     if (loaded.status == LoadStatus::Rejected) {
         printLine(stderr,
                   RejectedFileText(QString::fromLocal8Bit(options.file.c_str())).toStdString());
-        return 2;
+        return kExitBadCall;
     }
     interfacebox::LoadHardwareSettings();
     if (const std::string& problem = interfacebox::SettingsFileProblem(); !problem.empty())
@@ -98,7 +96,7 @@ int runProgram(const RunOptions& options) {
     ProgramRun run(text, host);
     run.Slider1Change(options.delay);
     QEventLoop loop;
-    int exitCode = 0;
+    int exitCode = kExitOk;
     host.boxLost = [&] {
         if (host.silenced) return;
         interfacebox::CloseSerialPort();
@@ -110,8 +108,9 @@ int runProgram(const RunOptions& options) {
     };
     QObject::connect(&link, &interfacebox::BoxLink::lost, &loop, [&] { host.boxLost(); });
     QObject::connect(&run, &ProgramRun::runningChanged, &loop, [&](bool running) {
-        if (!running)
-            loop.exit(exitCode != 0 ? exitCode : run.interpreter.abortReason().empty() ? 0 : 1);
+        if (running) return;
+        const int ended = run.interpreter.abortReason().empty() ? kExitOk : kExitFailed;
+        loop.exit(exitCode != kExitOk ? exitCode : ended);
     });
     const auto stop = [&](int code) {
         exitCode = code;
@@ -121,14 +120,14 @@ int runProgram(const RunOptions& options) {
             loop.exit(exitCode);
     };
     // Without SA_RESTART: a write blocked on a full pipe returns, so the run can end.
-    const StopSignals stopSignals([&](int signo) { stop(128 + signo); },
+    const StopSignals stopSignals([&](int signo) { stop(ExitStatusOfSignal(signo)); },
                                   StopSignals::Interrupted::Return);
     // Output that cannot be written ends the run; the write may sit inside a step.
-    console::SetFailureHandler([&] { QTimer::singleShot(0, &loop, [&] { stop(1); }); });
+    console::SetFailureHandler([&] { QTimer::singleShot(0, &loop, [&] { stop(kExitFailed); }); });
     run.ButtonRUNClick();
     int code = run.IsRunning() ? loop.exec() : exitCode;
     // A signal that came while the run was ending (its last line waiting on a full pipe).
-    if (StopSignals::received() != 0) code = 128 + StopSignals::received();
+    if (StopSignals::received() != 0) code = ExitStatusOfSignal(StopSignals::received());
     console::SetFailureHandler({});
     interfacebox::ShutdownHardware();
     return code;

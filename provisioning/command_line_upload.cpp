@@ -2,6 +2,7 @@
 // standard output and the status texts on standard error.
 #include "clock.h"
 #include "console_output.h"
+#include "exit_status.h"
 #include "firmware_image.h"
 #include "firmware_upload.h"
 
@@ -27,11 +28,11 @@ public:
 int UploadFirmwareFromCommandLine(const std::string& portName) {
     ConsoleHost host;
     const UploadResult result = UploadFirmware(portName, firmware::FirmwareHexLines(), host);
-    if (result.ok()) return 0;
+    if (result.ok()) return kExitOk;
     // The window's texts leave a failed transfer at "Übertragung..."; here the last line
     // says which step failed and what came instead.
     host.showStatus("Hochladen abgebrochen: " + result.reason);
-    return 1;
+    return kExitFailed;
 }
 
 } // namespace provisioning

@@ -4,12 +4,14 @@
 #include "bit_recorder.h"
 #include "box_link.h"
 #include "console_output.h"
+#include "exit_status.h"
 #include "export_formats.h"
 #include "interfacebox.h"
 #include "measuring_setup.h"
 #include "port_diagnosis.h"
 #include "record_output.h"
 #include "recorder_tables.h"
+#include "status_texts.h"
 #include "xy_recorder.h"
 #include "yt_recorder.h"
 
@@ -30,7 +32,7 @@ public:
         : m_err(err), m_boxLost(std::move(boxLost)), m_calibrations(std::move(calibrations)) {}
     void NoHardClick() override {
         interfacebox::CloseSerialPort();
-        showStatus(QStringLiteral(" Verbindung getrennt, Simulation aktiv."));
+        showStatus(QLatin1String(interfacebox::kConnectionLostStatus));
         if (m_boxLost) m_boxLost();
     }
     void showStatus(const QString& text) override {
@@ -263,8 +265,9 @@ RecordSession::RecordSession(const RecordOptions& options, std::FILE* out, std::
     m_limit.setSingleShot(true);
     m_limit.setTimerType(Qt::PreciseTimer);
     // A series whose box is still away when the time is up ends as a lost box does.
-    QObject::connect(&m_limit, &QTimer::timeout, &m_loop,
-                     [this] { finish(m_timed && m_timed->waitingForBox() ? kRecordBoxLost : 0); });
+    QObject::connect(&m_limit, &QTimer::timeout, &m_loop, [this] {
+        finish(m_timed && m_timed->waitingForBox() ? kExitBoxLost : kExitOk);
+    });
     QObject::connect(m_link.get(), &interfacebox::BoxLink::lost, &m_loop,
                      [this] { m_host->NoHardClick(); });
     QObject::connect(m_link.get(), &interfacebox::BoxLink::reconnected, &m_loop,
@@ -296,11 +299,11 @@ int RecordSession::exec() {
         m_host->printLine(QString::fromStdString(problem));
     if (!m_options.port.isEmpty() && !connectBox()) {
         interfacebox::ShutdownHardware();
-        return kRecordNoBox;
+        return kExitFailed; // no box answered on the port
     }
     // Output that cannot be written ends the recording; the write may sit inside a tick.
     console::SetFailureHandler(
-        [this] { QTimer::singleShot(0, &m_loop, [this] { finish(kRecordOutputFailed); }); });
+        [this] { QTimer::singleShot(0, &m_loop, [this] { finish(kExitFailed); }); });
     if (m_options.seconds > 0)
         m_limit.start(static_cast<int>(std::lround(m_options.seconds * 1000)));
     if (m_options.kind == RecordOptions::Kind::Xy)
@@ -369,11 +372,11 @@ void RecordSession::startXy() {
     m_output->runStarting();
     QObject::connect(m_xy.get(), &XyRecorder::pointCounted, &m_loop, [this](int count) {
         m_output->sample(m_xy->points()[static_cast<std::size_t>(count - 1)]);
-        if (count >= m_options.points) finish(0);
+        if (count >= m_options.points) finish(kExitOk);
     });
-    QObject::connect(m_xy.get(), &XyRecorder::recordingEnded, &m_loop, [this] { finish(0); });
+    QObject::connect(m_xy.get(), &XyRecorder::recordingEnded, &m_loop, [this] { finish(kExitOk); });
     QObject::connect(m_xy.get(), &XyRecorder::recordingLost, &m_loop,
-                     [this] { finish(kRecordBoxLost); });
+                     [this] { finish(kExitBoxLost); });
     if (recorderStarted) recorderStarted(m_xy.get());
     m_xy->timer()->start();
     m_xy->startStop();
@@ -389,7 +392,7 @@ void RecordSession::boxGone() {
 // prints it and waits for the same box; otherwise the recording ends here.
 void RecordSession::runLost() {
     if (!m_options.continuous) {
-        finish(kRecordBoxLost);
+        finish(kExitBoxLost);
         return;
     }
     m_output->runEnded();

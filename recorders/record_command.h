@@ -35,11 +35,6 @@ struct RecordOptions {
     bool stream = false;            // every row printed and flushed as it is taken
 };
 
-// Exit codes of a recording besides 0 (ended by itself or by its time limit).
-constexpr int kRecordNoBox = 1;        // no box answered on the port
-constexpr int kRecordBoxLost = 3;      // the box stopped answering during the recording
-constexpr int kRecordOutputFailed = 1; // the table or a status text could not be written
-
 // The synopsis of the recording modes, for the usage hint after a bad call.
 QString RecordUsage();
 

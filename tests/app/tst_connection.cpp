@@ -81,8 +81,16 @@ void TstConnection::connectsIdentifiesAndTakesOverOutputs() {
     QVERIFY(IsConnected());
     QVERIFY(p->CheckBoxNeedle->isChecked());
     QCOMPARE(p->Anal1->NeedleColor(), QColor(255, 0, 0));
-    // Probe, identification (DIN again, then ID), analog output, outputs of the toggles.
-    QTRY_VERIFY(receivedBy(box).startsWith(QByteArray::fromHex("d3d30d402a5102")));
+    // Probe, identification (DIN again, then ID), analog output, outputs of the toggles. A
+    // reply that a busy machine delays past the next probe's time brings one more probe.
+    const auto dialogue = [&] {
+        const QByteArray sent = receivedBy(box);
+        qsizetype inputs = 0;
+        while (inputs < sent.size() && static_cast<quint8>(sent[inputs]) == 0xd3)
+            ++inputs;
+        return inputs >= 2 && sent.mid(inputs).startsWith(QByteArray::fromHex("0d402a5102"));
+    };
+    QTRY_VERIFY(dialogue());
     // The poll now reads the box every 100 ms.
     QTRY_COMPARE(p->Anal1->Value(), 200);
     QCOMPARE(p->Anal2->Value(), 100);

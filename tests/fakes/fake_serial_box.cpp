@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <pthread.h>
 #include <pty.h>
+#include <sched.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -103,6 +105,11 @@ void FakeSerialBox::clearReceived() {
 }
 
 void FakeSerialBox::run() {
+    // A box is hardware of its own: its replies keep their timing however busy the computer
+    // is. Where the test may (as root), the box thread runs before every ordinary task, so a
+    // loaded machine delays the program under test, as it would, and never the box.
+    const sched_param realTime{1};
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime);
     std::uint8_t noise = 0x35;
     while (!m_stop) {
         int waitMs = 10;
