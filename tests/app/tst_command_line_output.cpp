@@ -77,16 +77,15 @@ void TstCommandLineOutput::signalEndsABlockedRecording() {
     // within two seconds. With standard output stalled it has started (its first status
     // came) and waits to print the table; with standard error stalled its first status text
     // waits, so it neither prints the table nor ends.
-    // The status text's write sleeps in the kernel, which names that wait. The table's writer
-    // waits in poll for the stream and the signal together, which looks like any idle wait
-    // from outside: there (and where the kernel names no waits) the recording gets two
-    // seconds to end by itself, which it must not.
+    // A write that sleeps in the kernel (the status text's, here) is named there and proves
+    // the block at once. A writer that waits in poll for the stream and the signal together
+    // (the table's; under qemu-user the status text's too) looks like any idle wait from
+    // outside: there the recording gets two seconds to end by itself, which it must not.
     if (stdoutBlocked)
         QTRY_VERIFY_WITH_TIMEOUT(!streams::Contents(filePath).isEmpty(), timeBudgetMs(20000));
-    if (!stdoutBlocked && tessaro.blockedInPipeWrite().has_value())
-        QTRY_VERIFY_WITH_TIMEOUT(tessaro.blockedInPipeWrite().value_or(false), timeBudgetMs(20000));
-    else
-        QTest::qWait(2000);
+    // Proven or not, what follows checks the same state.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return !stdoutBlocked && tessaro.blockedInPipeWrite().value_or(false); }, 2000));
     if (!stdoutBlocked) QCOMPARE(streams::Contents(filePath), QString());
     QVERIFY2(!tessaro.ended(), "the program ended by itself");
     QCOMPARE(streams::Queued(pipe[0]), 4096); // the stalled stream took nothing

@@ -195,7 +195,9 @@ void TstCommandLineRecording::triggerCatchesTheStepAtTimeZero() {
              qPrintable(tessaro.err()));
     // Long enough on the chip's own clock for the pre-trigger part to fill, even with ticks
     // that come late on a busy machine (or an emulated one).
-    QVERIFY(box.command(QStringLiteral("wait %1").arg(timeBudgetMs(1500))));
+    // The box replies when the wait is over, so its reply may take that long and more.
+    const int fill = timeBudgetMs(1500);
+    QVERIFY(box.command(QStringLiteral("wait %1").arg(fill), fill + 10000));
     QVERIFY(box.command(step));
     QCOMPARE(tessaro.finish(), 0);
     const QStringList lines = tessaro.out().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
