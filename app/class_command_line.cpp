@@ -132,16 +132,14 @@ void waitForBroker(StationPublisher& station) {
 // a null pointer.
 int recordAndPublish(std::vector<char*>& rest, StationPublisher& station,
                      StationReadings& readings) {
-    // A set-up file's calibrations go out with the live readings, as from the window.
-    QStringList recordArgs;
-    for (std::size_t i = 1; i + 1 < rest.size(); ++i)
-        recordArgs << QString::fromLocal8Bit(rest[i]);
-    QString ignored; // the recording reports a bad call itself
-    if (const auto options = ParseRecordOptions(recordArgs, ignored))
-        readings.calibrated = [cals = options->calibrations](int a, int b) {
+    const CommandLineCall call = ParseRecordCall(int(rest.size()) - 1, rest.data());
+    // A set-up file's calibrations go out with the live readings, as from the window (a bad
+    // call is reported by the recording).
+    if (call.mode == CommandLineCall::Mode::Record)
+        readings.calibrated = [cals = call.record.calibrations](int a, int b) {
             return CalibratedQuantities(cals, a, b, 51.0);
         };
-    return RecordFromCommandLine(int(rest.size()) - 1, rest.data(), [&](RecordSession& session) {
+    return RecordFromCommandLine(call, [&](RecordSession& session) {
         session.recorderStarted = [&](QObject* recorder) {
             const auto cpv = [] { return 51.0; };
             if (auto* yt = qobject_cast<YtRecorder*>(recorder)) {

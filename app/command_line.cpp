@@ -270,10 +270,9 @@ std::optional<int> runMode(int argc, char** argv) {
 }
 } // namespace
 
-int RecordFromCommandLine(int argc, char** argv,
+int RecordFromCommandLine(const CommandLineCall& call,
                           const std::function<void(RecordSession&)>& prepare) {
-    const CommandLineCall call = ParseRecordCall(argc, argv);
-    if (call.mode == CommandLineCall::Mode::BadCall) {
+    if (call.mode != CommandLineCall::Mode::Record) {
         console::Write(STDERR_FILENO, call.message);
         return kExitBadCall;
     }

@@ -11,13 +11,15 @@
 
 class TForm1;
 class RecordSession;
+struct CommandLineCall;
 
 // Returns the exit code when argv named a headless mode, help, version or a bad call;
 // nothing when the window should open.
 std::optional<int> RunCommandLine(int argc, char** argv);
 
-// "--record ..." without a window; `prepare` sees the session before it starts.
-int RecordFromCommandLine(int argc, char** argv,
+// A recording's parsed call (from ParseRecordCall) without a window: a bad call prints its
+// text and ends with kExitBadCall; `prepare` sees the session before it starts.
+int RecordFromCommandLine(const CommandLineCall& call,
                           const std::function<void(RecordSession&)>& prepare = {});
 
 // The German usage text of --help.
