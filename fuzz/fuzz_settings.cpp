@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <map>
@@ -236,11 +237,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          ib::i2cAddresses().busPath.c_str(), wantBus.c_str(), contents.constData());
         FUZZ_CHECK(ib::i2cAddresses().busPath == wantBus);
     } else {
-        // A wide key takes only a number the file holds.
-        for (int key = 0; key < kWideKeys; ++key)
-            if (got[static_cast<std::size_t>(key)] != defaults[static_cast<std::size_t>(key)])
-                FUZZ_CHECK(
-                    contents.contains(QByteArray::number(got[static_cast<std::size_t>(key)])));
+        // Free bytes: the ini syntax (quotes, escapes such as \x31, continued lines) is
+        // QSettings' business, so a second, independent QSettings reading of the same file
+        // is the reference. A wide key holds the number that reading gives, or its default.
+        QSettings reference(QString::fromLatin1(name), QSettings::IniFormat);
+        reference.beginGroup(QStringLiteral("Hard"));
+        for (int key = 0; key < kWideKeys; ++key) {
+            bool ok = false;
+            const int read =
+                reference.value(QString::fromLatin1(kKeys[key])).toString().trimmed().toInt(&ok);
+            const long long want = ok ? read : defaults[static_cast<std::size_t>(key)];
+            FUZZ_CHECK(got[static_cast<std::size_t>(key)] == want);
+        }
     }
     ib::SetI2cBus(nullptr);
     ib::SetWaitSeam({});
