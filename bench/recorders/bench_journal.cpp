@@ -3,6 +3,7 @@
 // the time each counted sample spends in the journal (its record written, and the fdatasync
 // once a second) as median, 95th percentile and worst, next to the 20 ms interval. The same
 // run without a journal gives the sample count to compare: both should reach all 500.
+#include "counts_per_volt.h"
 #include "recorder_journal.h"
 #include "yt_recorder.h"
 
@@ -19,7 +20,7 @@ class BenchHost : public RecorderHost {
 public:
     void NoHardClick() override {}
     void showStatus(const QString& text) override { last = text; }
-    double countsPerVolt() const override { return 51.0; }
+    double countsPerVolt() const override { return interfacebox::kCountsPerVolt5V; }
     QString last;
 };
 

@@ -5,6 +5,7 @@
 // update of the diagram repaints as well, and the cost of a tick at 20 ms while a run waits for
 // its trigger, next to a tick of a run that records.
 #include "clock.h"
+#include "counts_per_volt.h"
 #include "recorder_tables.h"
 #include "trigger.h"
 #include "xy_page.h"
@@ -23,7 +24,7 @@ class BenchHost : public RecorderHost {
 public:
     void NoHardClick() override {}
     void showStatus(const QString&) override {}
-    double countsPerVolt() const override { return 51.0; }
+    double countsPerVolt() const override { return interfacebox::kCountsPerVolt5V; }
 };
 
 double median(std::vector<double> v) {

@@ -7,6 +7,7 @@
 // Usage: bench_soak [MINUTES] [DELAY_POSITION]
 #include "bit_recorder.h"
 #include "clock.h"
+#include "counts_per_volt.h"
 #include "fake_program_host.h"
 #include "interfacebox.h"
 #include "program_run.h"
@@ -68,7 +69,7 @@ public:
     explicit SoakRecorderHost(Counts& counts) : m_counts(counts) {}
     void NoHardClick() override { ++m_counts.timeouts; }
     void showStatus(const QString&) override {}
-    double countsPerVolt() const override { return 51.0; }
+    double countsPerVolt() const override { return ib::kCountsPerVolt5V; }
 
 private:
     Counts& m_counts;

@@ -4,6 +4,7 @@
 // tools for measuring in class (measuring_shots.cpp), as a user would see them.
 // Usage: tessaro-screenshots OUTPUT_FOLDER (QT_SCALE_FACTOR=2 for a doubled display)
 #include "class_view.h"
+#include "counts_per_volt.h"
 #include "diagram_grid.h"
 #include "german_qt_texts.h"
 #include "interfacebox.h"
@@ -32,8 +33,8 @@ bool saveClassPictures(const QDir& dir) {
         LiveValues v;
         v.aVolts = a;
         v.bVolts = b;
-        v.aRaw = int(a * 51);
-        v.bRaw = int(b * 51);
+        v.aRaw = int(a * interfacebox::kCountsPerVolt5V);
+        v.bRaw = int(b * interfacebox::kCountsPerVolt5V);
         v.inputs = in;
         v.outputs = 0x0f;
         v.box = box;
