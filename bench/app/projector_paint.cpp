@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             t.start();
             view.render(&target);
-            ms.push_back(t.nsecsElapsed() / 1e6);
+            ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         }
         std::sort(ms.begin(), ms.end());
         std::printf(

@@ -43,8 +43,9 @@ RunFigures tenSecondRun(const QString* folder) {
                      [&inJournal] { inJournal.start(); });
     std::unique_ptr<RecorderJournal> journal;
     if (folder) journal = std::make_unique<RecorderJournal>(recorder, host, *folder);
-    QObject::connect(&recorder, &TimedRecorder::sampleCounted, &recorder,
-                     [&f, &inJournal] { f.journalUs.push_back(inJournal.nsecsElapsed() / 1e3); });
+    QObject::connect(&recorder, &TimedRecorder::sampleCounted, &recorder, [&f, &inJournal] {
+        f.journalUs.push_back(static_cast<double>(inJournal.nsecsElapsed()) / 1e3);
+    });
     QEventLoop loop;
     QObject::connect(&recorder, &TimedRecorder::runFinished, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
@@ -59,7 +60,8 @@ RunFigures tenSecondRun(const QString* folder) {
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
+    return v[std::min(v.size() - 1,
+                      static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 } // namespace
 
