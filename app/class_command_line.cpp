@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "command_line_call.h"
 #include "console_output.h"
+#include "counts_per_volt.h"
 #include "credentials.h"
 #include "headless_run.h"
 #include "interfacebox.h"
@@ -137,11 +138,11 @@ int recordAndPublish(std::vector<char*>& rest, StationPublisher& station,
     // call is reported by the recording).
     if (call.mode == CommandLineCall::Mode::Record)
         readings.calibrated = [cals = call.record.calibrations](int a, int b) {
-            return CalibratedQuantities(cals, a, b, 51.0);
+            return CalibratedQuantities(cals, a, b, interfacebox::kCountsPerVolt5V);
         };
     return RecordFromCommandLine(call, [&](RecordSession& session) {
         session.recorderStarted = [&](QObject* recorder) {
-            const auto cpv = [] { return 51.0; };
+            const auto cpv = [] { return interfacebox::kCountsPerVolt5V; };
             if (auto* yt = qobject_cast<YtRecorder*>(recorder)) {
                 PublishYtSamples(station, *yt, cpv);
                 QObject::connect(yt, &TimedRecorder::sampleStored, &station,
@@ -189,7 +190,7 @@ std::optional<int> RunPublishingCommandLine(int argc, char** argv) {
     if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(appArgc, argv);
     StationReadings readings;
     StationPublisher station;
-    station.readLive = [&readings] { return readings.read(51.0); };
+    station.readLive = [&readings] { return readings.read(interfacebox::kCountsPerVolt5V); };
     QObject::connect(&station, &StationPublisher::statusChanged, &station, &printStatus);
     station.start(
         *address, *credentials,

@@ -4,6 +4,7 @@
 #include "class_command_line.h"
 #include "command_line_call.h"
 #include "console_output.h"
+#include "counts_per_volt.h"
 #include "firmware_upload.h"
 #include "headless_run.h"
 #include "i2c_diagnosis.h"
@@ -146,8 +147,8 @@ bool probeOnce(const std::string& port) {
     const RawValue b = ReadAnalogInput(2);
     const RawValue d = ReadDigitalInputs();
     char line[96];
-    std::snprintf(line, sizeof line, "A=%d (%.2f V) B=%d (%.2f V) DIN=%d", a, a / 51.0, b, b / 51.0,
-                  d);
+    std::snprintf(line, sizeof line, "A=%d (%.2f V) B=%d (%.2f V) DIN=%d", a, a / kCountsPerVolt5V,
+                  b, b / kCountsPerVolt5V, d);
     console::WriteLine(STDOUT_FILENO, line);
     CloseSerialPort();
     return a >= 0 && b >= 0 && d >= 0;

@@ -5,6 +5,7 @@
 #include "firmware_upload.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
+#include "window_page.h"
 
 QString TForm1::firmwareConfirmationText(const QString& port) {
     return QStringLiteral("Fertigen Sketch 'Arduino als Quintor' hochladen, um Messungen mit "
@@ -34,7 +35,7 @@ bool TForm1::Button3Click() {
         // The board restarts into the new firmware (and, on an Uno, resets again when the
         // connect opens its port): one connect, whose probes follow it out of its bootloader.
         overview->Button1Click();
-        PageControl1->setCurrentIndex(1);
+        PageControl1->setCurrentIndex(PageIndex(Page::Overview));
     }
     PageControl1Change(PageControl1->currentIndex());
     return result.ok();

@@ -6,6 +6,7 @@
 #include "interfacebox.h"
 #include "page_sheet.h"
 #include "startup_trace.h"
+#include "window_page.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -92,7 +93,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     PageControl1->addTab(overview, QStringLiteral("&Ein-/Ausgänge"));
     startup_trace::mark("overview page");
     TabSheet1 = new PageSheet([this] { ensureStartPage(); });
-    PageControl1->insertTab(0, TabSheet1, QStringLiteral("&Tessaro"));
+    PageControl1->insertTab(PageIndex(Page::Start), TabSheet1, QStringLiteral("&Tessaro"));
     TabSheet3 = sheet(PageControl1, QStringLiteral("T&Y-Schreiber"), [this] { ytPage.get(); });
     TabSheet4 = sheet(PageControl1, QStringLiteral("&XY-Schreiber"), [this] { xyPage.get(); });
     TabSheet5 = sheet(PageControl1, QStringLiteral("&Bit-Schreiber"), [this] { bitPage.get(); });
@@ -180,7 +181,7 @@ void TForm1::FormCreate(const QStringList& arguments) {
 }
 
 void TForm1::openStartPage(const QStringList& arguments) {
-    PageControl1->setCurrentIndex(1);
+    PageControl1->setCurrentIndex(PageIndex(Page::Overview));
     // A set-up file opened from the file manager comes the same way as a program file. Only
     // a named file needs the other pages now.
     if (arguments.size() < 2) return;
@@ -188,7 +189,8 @@ void TForm1::openStartPage(const QStringList& arguments) {
         OpenSetupFile(arguments.at(1));
         return;
     }
-    if (programPage->LoadCommandLineFile(arguments)) PageControl1->setCurrentIndex(5);
+    if (programPage->LoadCommandLineFile(arguments))
+        PageControl1->setCurrentIndex(PageIndex(Page::Program));
 }
 
 void TForm1::fitStartWidth() {
@@ -209,12 +211,13 @@ void TForm1::PageControl1Change(int index) {
     // Both timers that read the box are settled first; the toggles and the menu only show.
     // A page that was never built has nothing running and no menu shown, so its rule only
     // needs to run once it exists.
-    overview->ApplyPollRule(index == 1); // the overview polls only while it is shown
-    if (index == 3 || xyPage.isBuilt())
-        xyPage->ApplyPageRule(index == 3); // XY samples while shown or while it records
-    overview->ToggleBoxSet();              // outputs a program or a recorder switched meanwhile
-    if (index == 5 || programPage.isBuilt())
-        programPage->ApplyMenuRule(index == 5); // the program menu only on the program page
+    const auto page = static_cast<Page>(index);
+    overview->ApplyPollRule(page == Page::Overview); // the overview polls only while it is shown
+    if (page == Page::Xy || xyPage.isBuilt())
+        xyPage->ApplyPageRule(page == Page::Xy); // XY samples while shown or while it records
+    overview->ToggleBoxSet(); // outputs a program or a recorder switched meanwhile
+    if (page == Page::Program || programPage.isBuilt())
+        programPage->ApplyMenuRule(page == Page::Program); // the program menu only on its page
 }
 
 int TForm1::startWidth() const {
@@ -263,7 +266,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     if (!files.isEmpty() && LooksLikeSetupFile(files.first()))
         OpenSetupFile(files.first());
     else if (programPage->FormDropFiles(files))
-        PageControl1->setCurrentIndex(5);
+        PageControl1->setCurrentIndex(PageIndex(Page::Program));
     event->acceptProposedAction();
 }
 

@@ -13,10 +13,6 @@
 
 using namespace interfacebox;
 
-QString FormatVolts(double volts) {
-    return QString::number(volts, 'f', 2);
-}
-
 QString CalibratedReading(const Calibration& c, double volts, double k) {
     const QString value = FormatCalibrated(c.apply(volts), CalibratedDecimals(c, k));
     return c.unit.isEmpty() ? value : value + QLatin1Char(' ') + c.unit;
@@ -209,8 +205,8 @@ void OverviewPage::Timer2Timer() {
     Anal1->setValue(a);
     Anal2->setValue(b);
     const bool threeVolt = CheckBox2->isChecked();
-    const double vA = threeVolt ? a * 3.3 / 255.0 : a / 51.0;
-    const double vB = threeVolt ? b * 3.3 / 255.0 : b / 51.0;
+    const double vA = threeVolt ? a * 3.3 / 255.0 : a / kCountsPerVolt5V;
+    const double vB = threeVolt ? b * 3.3 / 255.0 : b / kCountsPerVolt5V;
     Anal1->setCaption(FormatVolts(vA));
     Anal2->setCaption(FormatVolts(vB));
     showCalibrated(LabelCalA, 1, vA);
@@ -259,7 +255,7 @@ void OverviewPage::CheckBox2Change() {
                               : QStringLiteral("0;1;2;3;4;5"));
     Anal2->setScale(Anal1->Scale());
     Anal1->setMax(255);
-    m_countsPerVolt = threeVolt ? 77.272727273 : 51.0;
+    m_countsPerVolt = threeVolt ? kCountsPerVolt3V3 : kCountsPerVolt5V;
     if (rangeChanged) rangeChanged(threeVolt);
     Anal1->update();
 }

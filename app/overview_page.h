@@ -7,6 +7,7 @@
 #include "amm.h"
 #include "box_link.h"
 #include "calibration.h"
+#include "counts_per_volt.h"
 #include "shape.h"
 
 #include <QCheckBox>
@@ -133,11 +134,9 @@ private:
     bool m_explainOpenFailure = false;
     QStringList m_addedPorts;
     QHash<QString, QString> m_portDescriptions; // port name -> what is behind it
-    double m_countsPerVolt = 51.0;
+    double m_countsPerVolt = interfacebox::kCountsPerVolt5V;
     InputCalibrations m_calibrations;
 };
 
-// "0.00": at least one digit, exactly two decimals, a decimal point in every locale.
-QString FormatVolts(double volts);
 // A calibrated reading with its unit: "23.4 °C" ("---" where it cannot be shown).
 QString CalibratedReading(const Calibration& c, double volts, double countsPerVolt);

@@ -2,6 +2,7 @@
 // and the clipboard, the clipboard's HTML table, CSV through a strict RFC 4180 reader and the
 // bit recorder's Value Change Dump through a reader of the format. Every row and every number
 // comes back: the counted samples, in order, each within half a unit of its last decimal.
+#include "counts_per_volt.h"
 #include "export_formats.h"
 #include "fuzz_check.h"
 #include "recorder_export.h"
@@ -206,7 +207,8 @@ QStringList anyCells(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    const double k = in.ConsumeBool() ? 51.0 : 77.272727273;
+    const double k =
+        in.ConsumeBool() ? interfacebox::kCountsPerVolt5V : interfacebox::kCountsPerVolt3V3;
     const int channel = in.ConsumeIntegralInRange(0, 6);
     const int xQuantity = in.ConsumeIntegralInRange(0, 4);
     const int yQuantity = in.ConsumeIntegralInRange(0, 4);

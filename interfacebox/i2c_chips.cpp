@@ -1,6 +1,7 @@
 // The I2C chips: PCF8591, BH1750 and ADS1115 for the analog inputs, two PCF8574 for the
 // digital lines, the 12-bit converter at 0x60. Every access ends on the display's address.
 #include "clock.h"
+#include "counts_per_volt.h"
 #include "i2c_bus.h"
 #include "i2c_stage.h"
 
@@ -60,7 +61,7 @@ bool readAds1115(int channel, RawValue& value) {
         int n = static_cast<std::int16_t>(static_cast<std::uint16_t>(d[0] << 8 | d[1]));
         n += 20;
         if (n < 0) n = 0;
-        value = static_cast<RawValue>(std::nearbyint(n * 0.0001875 * 51.0));
+        value = static_cast<RawValue>(std::nearbyint(n * 0.0001875 * kCountsPerVolt5V));
     }
     return analogPresent;
 }

@@ -68,6 +68,10 @@ int CalibratedDecimals(const Calibration& c, double k) {
     return std::clamp(d, 0, 6);
 }
 
+QString FormatVolts(double volts) {
+    return QString::number(volts, 'f', 2);
+}
+
 QString FormatCalibrated(double value, int decimals) {
     if (!std::isfinite(value)) return QStringLiteral("---");
     // No "-0.0" for a value that rounds to zero.

@@ -41,6 +41,9 @@ std::optional<QString> CalibrationProblem(const Calibration& c);
 int CalibratedDecimals(const Calibration& c, double countsPerVolt);
 // The value with `decimals` decimals and a decimal point; "---" for NaN.
 QString FormatCalibrated(double value, int decimals);
+// Volts on the meters and value labels, "0.00": at least one digit, exactly two decimals, a
+// decimal point in every locale.
+QString FormatVolts(double volts);
 // "Temperatur (A)", or "A" without a name; `input` 1 is A, 2 is B.
 QString CalibratedName(const Calibration& c, int input);
 // "A" or "B".

@@ -1,5 +1,6 @@
 // Reading and writing set-up files.
 #include "measuring_setup.h"
+#include "counts_per_volt.h"
 #include "save_file.h"
 #include "system_error_text.h"
 
@@ -164,7 +165,8 @@ bool readTrigger(Reader& r, const QJsonValue& v, TriggerSettings& t, const QStri
         !r.number(o[kPreTriggerKey], t.preTriggerPercent, in(where, kPreTriggerKey)))
         return false;
     // The widest input range: the level is checked against the chosen one when a run starts.
-    if (const auto bad = TriggerProblem(t, 51.0)) return r.fail(where, *bad);
+    if (const auto bad = TriggerProblem(t, interfacebox::kCountsPerVolt5V))
+        return r.fail(where, *bad);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "bit_recorder.h"
 #include "box_link.h"
 #include "console_output.h"
+#include "counts_per_volt.h"
 #include "exit_status.h"
 #include "export_formats.h"
 #include "interfacebox.h"
@@ -54,7 +55,7 @@ public:
         printLine(m_last);
     }
     void printLine(const QString& text) { console::WriteLine(fileno(m_err), text.toStdString()); }
-    double countsPerVolt() const override { return 51.0; }
+    double countsPerVolt() const override { return interfacebox::kCountsPerVolt5V; }
     InputCalibrations calibrations() const override { return m_calibrations; }
 
 private:
@@ -251,7 +252,8 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
         if (!o.trigger.enabled()) return fail(QStringLiteral("--pretrigger braucht --trigger."));
         o.trigger.preTriggerPercent = *preTrigger;
     }
-    if (const auto problem = TriggerProblem(o.trigger, 51.0)) return fail(*problem);
+    if (const auto problem = TriggerProblem(o.trigger, interfacebox::kCountsPerVolt5V))
+        return fail(*problem);
     // A steady input adds no XY point, so without a limit the recording would never end.
     if (xy && o.seconds == 0) o.seconds = 60;
     error.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calibration.h"
+#include "counts_per_volt.h"
 #include "recorder_export.h"
 
 #include <QString>
@@ -21,10 +22,12 @@ struct CurveName {
 
 // The Y-t channel's curves in drawing order ("B", then "A" for "A und B-Eingang"); on a
 // calibrated value axis named after the quantities ("Temperatur (A)") in their unit.
-std::vector<CurveName> YtCurveNames(int channel, double countsPerVolt = 51.0,
+std::vector<CurveName> YtCurveNames(int channel,
+                                    double countsPerVolt = interfacebox::kCountsPerVolt5V,
                                     const InputCalibrations& calibrations = {});
 // The XY curve: the Y quantity over the X quantity, calibrated ones by their names.
-CurveName XyCurveName(int xQuantity, int yQuantity, double countsPerVolt = 51.0,
+CurveName XyCurveName(int xQuantity, int yQuantity,
+                      double countsPerVolt = interfacebox::kCountsPerVolt5V,
                       const InputCalibrations& calibrations = {});
 // "A in V".
 QString LegendText(const CurveName& curve);

@@ -160,7 +160,3 @@ void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
         if (diagram) diagram->setVisible(grid->isHidden());
     }
 }
-
-QString FormatLabelVolts(double volts) {
-    return QString::number(volts, 'f', 2);
-}

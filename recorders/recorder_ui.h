@@ -77,5 +77,3 @@ void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
                         const QString& fileName, TDiagramm* diagram, QTableWidget* grid);
 // "Kopieren als Bild".
 void CopyDiagramPicture(TDiagramm* diagram);
-// Two decimals with a decimal point, for the value labels.
-QString FormatLabelVolts(double volts);

@@ -3,6 +3,7 @@
 // shows (common/journal_records). Reading gives back the run up to its last whole sample.
 #pragma once
 
+#include "counts_per_volt.h"
 #include "recorder_export.h"
 
 #include <QByteArray>
@@ -26,7 +27,7 @@ struct JournalHead {
     std::int32_t channel = 0;    // Y-t: the channel; XY: the X quantity
     std::int32_t yQuantity = 0;  // XY: the Y quantity
     bool continuous = false;     // Y-t and bit: a run of a continuous series
-    double countsPerVolt = 51.0;
+    double countsPerVolt = interfacebox::kCountsPerVolt5V;
 };
 
 // The head record, preceded by the file head: what a new journal starts with.

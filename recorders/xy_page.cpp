@@ -70,8 +70,8 @@ XyPage::XyPage(QWidget* tabSheet, RecorderHost& host)
     connect(&m_recorder, &XyRecorder::recordingChanged, this,
             [this](bool running) { SetStartCaption(ButtonXY, running); });
     connect(&m_recorder, &XyRecorder::valuesRead, this, [this](double x, double y) {
-        LabelX->setText(FormatLabelVolts(x));
-        LabelY->setText(FormatLabelVolts(y));
+        LabelX->setText(FormatVolts(x));
+        LabelY->setText(FormatVolts(y));
     });
     connect(&m_recorder, &XyRecorder::cursorMoved, this, &XyPage::drawCursor);
     connect(&m_recorder, &XyRecorder::barChanged, xybar, &QProgressBar::setValue);

@@ -269,13 +269,13 @@ void YtPage::drawCurve(bool bCurve, int from, int to) {
 void YtPage::onSampleStored(int index) {
     const double k = m_host.countsPerVolt();
     const YtSample& s = m_recorder.samples()[static_cast<std::size_t>(index)];
-    LabelYTA->setText(QStringLiteral("A: ") + FormatLabelVolts(s.A / k));
-    LabelYTB->setText(QStringLiteral("B: ") + FormatLabelVolts(s.B / k));
+    LabelYTA->setText(QStringLiteral("A: ") + FormatVolts(s.A / k));
+    LabelYTB->setText(QStringLiteral("B: ") + FormatVolts(s.B / k));
     if (index == 0 || !ytDiagram) return;
     const int c = m_recorder.channel();
     if (YtForm(c).drawsB) drawCurve(true, index, index);
     if (YtForm(c).drawsResult) {
-        LabelYTC->setText(QStringLiteral("R: ") + FormatLabelVolts(YtResultVolts(c, s.A, s.B, k)));
+        LabelYTC->setText(QStringLiteral("R: ") + FormatVolts(YtResultVolts(c, s.A, s.B, k)));
         drawCurve(false, index, index);
     }
 }

@@ -1,5 +1,6 @@
 // Prints the repaint of the large readout at the sizes of common projectors (median of 200,
 // each with new readings, as every poll that changes a digit brings).
+#include "counts_per_volt.h"
 #include "projector_view.h"
 
 #include <QApplication>
@@ -25,11 +26,11 @@ int main(int argc, char** argv) {
         view.render(&target); // the digit size is measured once per height
         std::vector<double> ms;
         for (int k = 0; k < 200; ++k) {
-            view.showReadings(k % 256, 255 - k % 256, 51.0, calibrations);
+            view.showReadings(k % 256, 255 - k % 256, interfacebox::kCountsPerVolt5V, calibrations);
             QElapsedTimer t;
             t.start();
             view.render(&target);
-            ms.push_back(t.nsecsElapsed() / 1e6);
+            ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         }
         std::sort(ms.begin(), ms.end());
         std::printf(

@@ -103,14 +103,17 @@ int runLoad(int port, int stations, int rate, int seconds) {
 double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 double rssMb() {
     QFile f(QStringLiteral("/proc/self/statm"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLongLong() * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+    return parts.size() > 1 ? static_cast<double>(parts[1].toLongLong()) *
+                                  static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0
+                            : 0;
 }
 
 struct Histogram {
@@ -173,7 +176,7 @@ bool runScenario(int port, int stations, int rate, int seconds) {
     QObject::connect(&load, &QProcess::finished, &loop, &QEventLoop::quit);
     loop.exec();
     measuring = false;
-    const double cpu = (cpuSeconds() - cpu0) / (wall.elapsed() / 1000.0);
+    const double cpu = (cpuSeconds() - cpu0) / (static_cast<double>(wall.elapsed()) / 1000.0);
     const double rss1 = rssMb();
     // Messages still on their way.
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);

@@ -42,7 +42,10 @@ int main(int argc, char** argv) {
     interfacebox::CloseSerialPort();
     if (ms.empty()) return 1;
     std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, std::size_t(q * ms.size()))]; };
+    auto at = [&](double q) {
+        return ms[std::min(ms.size() - 1,
+                           static_cast<std::size_t>(q * static_cast<double>(ms.size())))];
+    };
     const double byteMs = 10.0 / 9600.0 * 1000.0;
     const double floorMs = 5.0 + 5.0 + 2 * byteMs;
     std::printf("ReadAnalogInput round trip, %zu reads against tessaro-virtual-box:\n", ms.size());

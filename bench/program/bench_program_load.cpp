@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
         }
         const long peakKiB = out[0].toLong();
         std::printf("%-26s %12lld %8s %14ld %10.2f\n", c.name, static_cast<long long>(bytes.size()),
-                    out[1].constData(), peakKiB, peakKiB * 1024.0 / double(bytes.size()));
+                    out[1].constData(), peakKiB,
+                    static_cast<double>(peakKiB) * 1024.0 / static_cast<double>(bytes.size()));
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // the time each counted sample spends in the journal (its record written, and the fdatasync
 // once a second) as median, 95th percentile and worst, next to the 20 ms interval. The same
 // run without a journal gives the sample count to compare: both should reach all 500.
+#include "counts_per_volt.h"
 #include "recorder_journal.h"
 #include "yt_recorder.h"
 
@@ -19,7 +20,7 @@ class BenchHost : public RecorderHost {
 public:
     void NoHardClick() override {}
     void showStatus(const QString& text) override { last = text; }
-    double countsPerVolt() const override { return 51.0; }
+    double countsPerVolt() const override { return interfacebox::kCountsPerVolt5V; }
     QString last;
 };
 
@@ -42,8 +43,9 @@ RunFigures tenSecondRun(const QString* folder) {
                      [&inJournal] { inJournal.start(); });
     std::unique_ptr<RecorderJournal> journal;
     if (folder) journal = std::make_unique<RecorderJournal>(recorder, host, *folder);
-    QObject::connect(&recorder, &TimedRecorder::sampleCounted, &recorder,
-                     [&f, &inJournal] { f.journalUs.push_back(inJournal.nsecsElapsed() / 1e3); });
+    QObject::connect(&recorder, &TimedRecorder::sampleCounted, &recorder, [&f, &inJournal] {
+        f.journalUs.push_back(static_cast<double>(inJournal.nsecsElapsed()) / 1e3);
+    });
     QEventLoop loop;
     QObject::connect(&recorder, &TimedRecorder::runFinished, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
@@ -58,7 +60,8 @@ RunFigures tenSecondRun(const QString* folder) {
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
+    return v[std::min(v.size() - 1,
+                      static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 } // namespace
 

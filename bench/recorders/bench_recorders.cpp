@@ -5,6 +5,7 @@
 // update of the diagram repaints as well, and the cost of a tick at 20 ms while a run waits for
 // its trigger, next to a tick of a run that records.
 #include "clock.h"
+#include "counts_per_volt.h"
 #include "recorder_tables.h"
 #include "trigger.h"
 #include "xy_page.h"
@@ -23,7 +24,7 @@ class BenchHost : public RecorderHost {
 public:
     void NoHardClick() override {}
     void showStatus(const QString&) override {}
-    double countsPerVolt() const override { return 51.0; }
+    double countsPerVolt() const override { return interfacebox::kCountsPerVolt5V; }
 };
 
 double median(std::vector<double> v) {
@@ -61,7 +62,7 @@ void ytRepaint(int channel) {
         QElapsedTimer t;
         t.start();
         page.ytDiagram->Paint();
-        ms.push_back(t.nsecsElapsed() / 1e6);
+        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     std::printf("Y-t repaint 700x500, 1500 samples, channel \"%s\": median %.2f ms (min %.2f, "
                 "max %.2f, %d repaints)\n",
@@ -86,7 +87,7 @@ void ytOverlayPaint() {
         QElapsedTimer t;
         t.start();
         overlay->render(&target);
-        ms.push_back(t.nsecsElapsed() / 1e6);
+        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     std::printf("Y-t overlay 700x500 (legend, two cursors, differences): median %.3f ms "
                 "(max %.3f, %d paints)\n",
@@ -104,12 +105,14 @@ void ytJitter() {
     const int n = recorder.count();
     std::vector<double> gaps;
     for (int j = 1; j < n; ++j)
-        gaps.push_back(recorder.samples()[j].t - recorder.samples()[j - 1].t);
-    const double mean = std::accumulate(gaps.begin(), gaps.end(), 0.0) / gaps.size();
+        gaps.push_back(recorder.samples()[static_cast<std::size_t>(j)].t -
+                       recorder.samples()[static_cast<std::size_t>(j - 1)].t);
+    const double mean =
+        std::accumulate(gaps.begin(), gaps.end(), 0.0) / static_cast<double>(gaps.size());
     double var = 0;
     for (double g : gaps)
         var += (g - mean) * (g - mean);
-    const double sd = std::sqrt(var / gaps.size());
+    const double sd = std::sqrt(var / static_cast<double>(gaps.size()));
     std::printf("Y-t 10 s run at 20 ms in simulation: %d samples counted, interval mean %.3f ms, "
                 "standard deviation %.3f ms, min %.0f ms, max %.0f ms\n",
                 n, mean, sd, *std::min_element(gaps.begin(), gaps.end()),
@@ -121,7 +124,7 @@ template <typename F> std::vector<double> timeEach(int times, F f) {
         QElapsedTimer t;
         t.start();
         f();
-        ms.push_back(t.nsecsElapsed() / 1e6);
+        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     return ms;
 }
@@ -149,7 +152,7 @@ void xyFigures(QSize size) {
         QElapsedTimer t;
         t.start();
         page.xytimerTimer();
-        recording.push_back(t.nsecsElapsed() / 1e6);
+        recording.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     interfacebox::SetMillisecondClock({});
     page.xyDiagram->resize(size);

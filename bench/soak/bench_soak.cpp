@@ -7,6 +7,7 @@
 // Usage: bench_soak [MINUTES] [DELAY_POSITION]
 #include "bit_recorder.h"
 #include "clock.h"
+#include "counts_per_volt.h"
 #include "fake_program_host.h"
 #include "interfacebox.h"
 #include "program_run.h"
@@ -54,8 +55,8 @@ bool connectBox(const QString& port) {
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Counts {
@@ -68,7 +69,7 @@ public:
     explicit SoakRecorderHost(Counts& counts) : m_counts(counts) {}
     void NoHardClick() override { ++m_counts.timeouts; }
     void showStatus(const QString&) override {}
-    double countsPerVolt() const override { return 51.0; }
+    double countsPerVolt() const override { return ib::kCountsPerVolt5V; }
 
 private:
     Counts& m_counts;
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 21; ++i) {
         QElapsedTimer t;
         t.start();
-        if (ib::ReadAnalogInput(1) >= 0) replyMs.push_back(t.nsecsElapsed() / 1e6);
+        if (ib::ReadAnalogInput(1) >= 0)
+            replyMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     std::sort(replyMs.begin(), replyMs.end());
     const double replyMedianMs = replyMs.empty() ? 0.0 : replyMs[replyMs.size() / 2];
@@ -214,8 +216,8 @@ int main(int argc, char** argv) {
     QObject::connect(&progress, &QTimer::timeout, [&] {
         std::printf("%5.1f min: Y-t %ld, bit %ld samples, XY %ld points, program steps %ld, "
                     "timeouts %d, resident %ld KiB\n",
-                    clock.elapsed() / 60000.0, phases[0].received, phases[1].received,
-                    phases[2].received, steps, timeouts(), residentKiB());
+                    static_cast<double>(clock.elapsed()) / 60000.0, phases[0].received,
+                    phases[1].received, phases[2].received, steps, timeouts(), residentKiB());
         std::fflush(stdout);
     });
     // One recorder after the other.
@@ -246,9 +248,9 @@ int main(int argc, char** argv) {
     std::printf("soak: %.1f min against %s, program tick %d ms all the time; Y-t, then bit "
                 "continuous at \"%s\" (%d samples per %d ms), then XY at \"Sehr Schnell\", "
                 "%.1f min each\n",
-                3 * phaseMs / 60000.0, qPrintable(box.port()),
+                static_cast<double>(3 * phaseMs) / 60000.0, qPrintable(box.port()),
                 ProgramRun::DelayTable[static_cast<std::size_t>(delay)], fastest.text,
-                fastest.samples + 1, fastest.runMs, phaseMs / 60000.0);
+                fastest.samples + 1, fastest.runMs, static_cast<double>(phaseMs) / 60000.0);
     std::fflush(stdout);
     yt.startStop();
     program.ButtonRUNClick();
@@ -257,7 +259,7 @@ int main(int argc, char** argv) {
     app.exec();
 
     const long rssEnd = residentKiB();
-    const double seconds = clock.elapsed() / 1000.0;
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     const double cpu = cpuSeconds() - cpuAtStart;
     std::printf("\nran %.0f s; resident memory: %ld KiB after warm-up, %ld KiB at the end "
                 "(%+ld KiB); CPU %.1f s (%.1f %% of one core)\n",

@@ -2,7 +2,13 @@
 // window's message for a port that does not exist.
 #include "tessaro_process.h"
 
-#include <QtTest>
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 #include <sys/stat.h>
 
 namespace {

@@ -7,8 +7,10 @@
 #include "time_budget.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <csignal>
 
 using streams::Process;

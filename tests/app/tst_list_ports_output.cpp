@@ -6,7 +6,9 @@
 #include "fake_system_tree.h"
 #include "lost_output.h"
 
-#include <QtTest>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 #include <unistd.h>
 
 class TstListPortsOutput : public QObject {

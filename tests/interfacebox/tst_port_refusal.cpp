@@ -7,7 +7,12 @@
 #include "open_watch.h"
 #include "port_diagnosis.h"
 
-#include <QtTest>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <fcntl.h>
 #include <poll.h>

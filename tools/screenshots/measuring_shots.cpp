@@ -5,6 +5,7 @@
 #include "ltessaro1.h"
 #include "shots.h"
 #include "trigger_dialog.h"
+#include "window_page.h"
 
 namespace {
 Calibration quantity(const char* name, const char* unit, double factor, double offset) {
@@ -31,7 +32,7 @@ bool SaveMeasuringShots(TForm1& window, const QDir& dir) {
     cals.inputs[0] = quantity("Temperatur", "°C", 20, -10);
     cals.inputs[1] = quantity("Kraft", "N", 2, 0);
     window.calibration.set(cals);
-    window.PageControl1->setCurrentIndex(1);
+    window.PageControl1->setCurrentIndex(PageIndex(Page::Overview));
     settle(500);
     ok &= save(window.grab(), dir, QStringLiteral("measuring-overview-calibrated"));
 
@@ -43,7 +44,7 @@ bool SaveMeasuringShots(TForm1& window, const QDir& dir) {
     window.setInstruction({});
 
     YtPage* yt = window.ytPage;
-    window.PageControl1->setCurrentIndex(2);
+    window.PageControl1->setCurrentIndex(PageIndex(Page::Yt));
     yt->ytchannel->setCurrentIndex(2);
     yt->ytchannelChange();
     yt->Timeyt->setCurrentIndex(1);
@@ -60,7 +61,7 @@ bool SaveMeasuringShots(TForm1& window, const QDir& dir) {
     settle();
     ok &= save(window.grab(), dir, QStringLiteral("measuring-ty-triggered"));
 
-    window.PageControl1->setCurrentIndex(3);
+    window.PageControl1->setCurrentIndex(PageIndex(Page::Xy));
     window.xyPage->xytime->setCurrentIndex(1);
     window.xyPage->xytimeChange();
     window.xyPage->ButtonXYClick();

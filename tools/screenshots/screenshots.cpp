@@ -4,6 +4,7 @@
 // tools for measuring in class (measuring_shots.cpp), as a user would see them.
 // Usage: tessaro-screenshots OUTPUT_FOLDER (QT_SCALE_FACTOR=2 for a doubled display)
 #include "class_view.h"
+#include "counts_per_volt.h"
 #include "diagram_grid.h"
 #include "german_qt_texts.h"
 #include "interfacebox.h"
@@ -11,6 +12,7 @@
 #include "measuring_shots.h"
 #include "publish_dialog.h"
 #include "shots.h"
+#include "window_page.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,8 +34,8 @@ bool saveClassPictures(const QDir& dir) {
         LiveValues v;
         v.aVolts = a;
         v.bVolts = b;
-        v.aRaw = int(a * 51);
-        v.bRaw = int(b * 51);
+        v.aRaw = int(a * interfacebox::kCountsPerVolt5V);
+        v.bRaw = int(b * interfacebox::kCountsPerVolt5V);
         v.inputs = in;
         v.outputs = 0x0f;
         v.box = box;
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
         ok &= save(window.grab(), dir, QStringLiteral("page%1-%2").arg(i).arg(pages[i]));
     }
     // Outputs switched on, as a program or a click leaves them.
-    window.PageControl1->setCurrentIndex(1);
+    window.PageControl1->setCurrentIndex(PageIndex(Page::Overview));
     interfacebox::WriteDigitalOutputs(0xA5);
     window.overview->ToggleBoxSet();
     settle();
@@ -113,7 +115,7 @@ int main(int argc, char** argv) {
     window.overview->ToggleBoxSet();
     // A one-second bit recording of the simulated inputs with two cursors close together.
     BitPage* bits = window.bitPage;
-    window.PageControl1->setCurrentIndex(4);
+    window.PageControl1->setCurrentIndex(PageIndex(Page::Bit));
     bits->ddtime->setCurrentIndex(0);
     bits->ddtimeChange();
     bits->ButtonDDClick();
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
     bits->ddOverlay->click(QPoint(MapX(frame, 0.44), MapY(frame, 4)), true);
     settle();
     ok &= save(window.grab(), dir, QStringLiteral("bit-cursors"));
-    window.PageControl1->setCurrentIndex(5);
+    window.PageControl1->setCurrentIndex(PageIndex(Page::Program));
     ProgramPage* program = window.programPage;
     for (int b = 0; b < program->PageControl2->count(); ++b) {
         program->PageControl2->setCurrentIndex(b);
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
     ok &= save(window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()), dir,
                QStringLiteral("dropdown-CC0002"));
     pinLevel->hidePopup();
-    window.PageControl1->setCurrentIndex(1);
+    window.PageControl1->setCurrentIndex(PageIndex(Page::Overview));
     window.showStatus(QStringLiteral(" Hardware an ttyUSB0 verhält sich wie ein ") +
                       QStringLiteral("sehr langer Statustext, ").repeated(12));
     settle();
