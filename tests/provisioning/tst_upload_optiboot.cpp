@@ -144,7 +144,7 @@ private slots:
     }
 
     void commandLineUpload() {
-        QFile program(QStringLiteral(TESSARO_PROGRAM));
+        QFile program(QStringLiteral(TESSARO_EXECUTABLE));
         QVERIFY(program.open(QIODevice::ReadOnly));
         if (!program.readAll().contains("--upload-firmware"))
             QSKIP("this build of tessaro has no --upload-firmware mode yet");
@@ -159,7 +159,7 @@ private slots:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             return env;
         }());
-        tessaro.start(QStringLiteral(TESSARO_PROGRAM),
+        tessaro.start(QStringLiteral(TESSARO_EXECUTABLE),
                       {QStringLiteral("--upload-firmware"), box.port()});
         if (!tessaro.waitForFinished(120000)) {
             tessaro.kill();
