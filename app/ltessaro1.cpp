@@ -243,13 +243,13 @@ void TForm1::MenuItemXClick() {
 
 void TForm1::toggleRecorder(RecorderKind kind) {
     switch (kind) {
-    case RecorderKind::TY:
+    case RecorderKind::Yt:
         ytPage->ButtonYTClick();
         break;
-    case RecorderKind::XY:
+    case RecorderKind::Xy:
         xyPage->ButtonXYClick();
         break;
-    case RecorderKind::BIT:
+    case RecorderKind::Bit:
         bitPage->ButtonDDClick();
         break;
     }

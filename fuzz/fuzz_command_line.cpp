@@ -144,14 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case Mode::Record: {
         FUZZ_CHECK(first == "--record");
         const RecordOptions& o = call.record;
-        const bool xy = o.kind == RecordOptions::Kind::Xy;
+        const bool xy = o.kind == RecorderKind::Xy;
         FUZZ_CHECK(o.duration >= 0 && o.duration <= 22);
         FUZZ_CHECK(o.channel >= 0 && o.channel <= 6);
         FUZZ_CHECK(o.rate >= 0 && o.rate <= 4 && o.x >= 0 && o.x <= 4 && o.y >= 0 && o.y <= 4);
         FUZZ_CHECK(o.points >= 1 && o.points <= 8190);
         FUZZ_CHECK(o.seconds == 0 || (o.seconds >= 0.001 && o.seconds <= 2000000.0));
         FUZZ_CHECK(!xy || (o.seconds > 0 && !o.continuous));
-        FUZZ_CHECK(o.format != RecordOptions::Format::Vcd || o.kind == RecordOptions::Kind::Bit);
+        FUZZ_CHECK(o.format != RecordOptions::Format::Vcd || o.kind == RecorderKind::Bit);
         FUZZ_CHECK(o.port.isEmpty() || validPort(o.port.toStdString()));
         FUZZ_CHECK(!xy || !o.trigger.enabled());
         FUZZ_CHECK(o.trigger.preTriggerPercent >= 0 &&

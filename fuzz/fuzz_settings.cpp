@@ -30,7 +30,7 @@ constexpr int kIntegerKeys = 15; // all but i2cBUS
 constexpr int kWideKeys = 3;     // baudrate, databits, stopbits keep the whole number
 
 std::vector<long long> currentValues() {
-    const ib::SerialSettings& s = ib::serialSettings();
+    const ib::LineSettings& s = ib::serialSettings();
     const ib::CommandCodes& c = ib::commandCodes();
     const ib::I2cAddresses& a = ib::i2cAddresses();
     return {s.baudRate, s.dataBits, s.stopBits, c.ain1, c.ain2, c.din, c.dout,  c.aout,

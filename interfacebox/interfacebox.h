@@ -70,7 +70,6 @@ struct LineSettings {
     int dataBits = 8;
     int stopBits = 1;
 };
-using SerialSettings = LineSettings;
 // The line of a genuine Quintor box or a SIOS interface (connecting with Ctrl held).
 constexpr LineSettings kQuintorLine{19200, 8, 2};
 
@@ -81,7 +80,7 @@ struct CommandCodes {
     std::uint8_t dout = BOX_CMD_DOUT;
     std::uint8_t aout = BOX_CMD_AOUT;
 };
-SerialSettings& serialSettings();
+LineSettings& serialSettings();
 CommandCodes& commandCodes();
 
 // --- connecting a box -------------------------------------------------------------------------

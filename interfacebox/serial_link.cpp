@@ -20,8 +20,8 @@ SerialState& serialState() {
     return state;
 }
 
-SerialSettings& serialSettings() {
-    static SerialSettings settings;
+LineSettings& serialSettings() {
+    static LineSettings settings;
     return settings;
 }
 
@@ -154,7 +154,7 @@ int OpenSerialPort(const std::string& portName, int baud, int dataBits, int stop
 }
 
 int OpenSerialPortFromSettings(const std::string& portName) {
-    const SerialSettings& cfg = serialSettings();
+    const LineSettings& cfg = serialSettings();
     return OpenSerialPort(portName, cfg.baudRate, cfg.dataBits, cfg.stopBits);
 }
 

@@ -84,7 +84,7 @@ void readByte(QSettings& ini, const char* key, std::uint8_t& target) {
 void readSettings(const QString& path) {
     QSettings ini(path, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Hard"));
-    SerialSettings& serial = serialSettings();
+    LineSettings& serial = serialSettings();
     CommandCodes& codes = commandCodes();
     I2cAddresses& i2c = i2cAddresses();
     readInt(ini, "baudrate", serial.baudRate);

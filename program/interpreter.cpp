@@ -180,9 +180,9 @@ void Interpreter::runSchreibe(std::string n, const std::string& stored) {
         if (contains(n, word.c_str()))
             replaceAll(n, word, ((evaluator.ReadInputs() >> bit) & 1) ? "1" : "0");
     }
-    if (contains(n, "TY-SCHREIBER")) m_host.toggleRecorder(RecorderKind::TY);
-    if (contains(n, "XY-SCHREIBER")) m_host.toggleRecorder(RecorderKind::XY);
-    if (contains(n, "BIT-SCHREIBER")) m_host.toggleRecorder(RecorderKind::BIT);
+    if (contains(n, "TY-SCHREIBER")) m_host.toggleRecorder(RecorderKind::Yt);
+    if (contains(n, "XY-SCHREIBER")) m_host.toggleRecorder(RecorderKind::Xy);
+    if (contains(n, "BIT-SCHREIBER")) m_host.toggleRecorder(RecorderKind::Bit);
 
     const auto words = splitAtBlanks(n);
     const std::size_t skip = (!n.empty() && n[0] == ' ') ? 2 : 1;

@@ -5,11 +5,11 @@
 
 const char* RecorderCaption(RecorderKind kind) {
     switch (kind) {
-    case RecorderKind::TY:
+    case RecorderKind::Yt:
         return "TY-Schreiber";
-    case RecorderKind::XY:
+    case RecorderKind::Xy:
         return "XY-Schreiber";
-    case RecorderKind::BIT:
+    case RecorderKind::Bit:
         return "Bit-Schreiber";
     }
     return "";

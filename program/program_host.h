@@ -2,9 +2,9 @@
 // line another. Texts are UTF-8.
 #pragma once
 
-#include <string>
+#include "recorder_kind.h"
 
-enum class RecorderKind { TY, XY, BIT };
+#include <string>
 
 // The recorder's name as the window shows it: "TY-Schreiber", "XY-Schreiber", "Bit-Schreiber".
 const char* RecorderCaption(RecorderKind kind);

@@ -83,7 +83,7 @@ bool parseFormat(const QString& text, RecordOptions& o) {
         o.format = RecordOptions::Format::Table;
     else if (text == QLatin1String("csv"))
         o.format = RecordOptions::Format::Csv;
-    else if (text == QLatin1String("vcd") && o.kind == RecordOptions::Kind::Bit)
+    else if (text == QLatin1String("vcd") && o.kind == RecorderKind::Bit)
         o.format = RecordOptions::Format::Vcd;
     else
         return false;
@@ -100,18 +100,18 @@ bool applySetup(const QString& path, RecordOptions& o, QString& error) {
     const MeasuringSetup& s = *read.setup;
     o.calibrations = s.calibrations;
     switch (o.kind) {
-    case RecordOptions::Kind::Yt:
+    case RecorderKind::Yt:
         o.duration = s.yt.duration;
         o.channel = s.yt.channel;
         o.continuous = s.yt.continuous;
         o.trigger = s.yt.trigger;
         break;
-    case RecordOptions::Kind::Xy:
+    case RecorderKind::Xy:
         o.rate = s.xy.rate;
         o.x = s.xy.x;
         o.y = s.xy.y;
         break;
-    case RecordOptions::Kind::Bit:
+    case RecorderKind::Bit:
         o.duration = s.bit.duration;
         o.continuous = s.bit.continuous;
         o.trigger = s.bit.trigger;
@@ -147,13 +147,13 @@ QString RecordUsage() {
 
 namespace {
 // The recorder named after "--record".
-bool parseKind(const QString& text, RecordOptions::Kind& kind) {
+bool parseKind(const QString& text, RecorderKind& kind) {
     if (text == QLatin1String("yt"))
-        kind = RecordOptions::Kind::Yt;
+        kind = RecorderKind::Yt;
     else if (text == QLatin1String("xy"))
-        kind = RecordOptions::Kind::Xy;
+        kind = RecorderKind::Xy;
     else if (text == QLatin1String("bit"))
-        kind = RecordOptions::Kind::Bit;
+        kind = RecorderKind::Bit;
     else
         return false;
     return true;
@@ -173,8 +173,8 @@ using ValueOption = std::pair<const char*, std::function<bool(const QString&)>>;
 // have has an empty name. The parsers write into `o`, the pretrigger and the hint `detail`.
 std::vector<ValueOption> valueOptions(RecordOptions& o, std::optional<double>& preTrigger,
                                       QString& detail) {
-    const bool xy = o.kind == RecordOptions::Kind::Xy;
-    const bool yt = o.kind == RecordOptions::Kind::Yt;
+    const bool xy = o.kind == RecorderKind::Xy;
+    const bool yt = o.kind == RecorderKind::Yt;
     return {
         {"--port",
          [&o](const QString& v) {
@@ -222,7 +222,7 @@ std::optional<RecordOptions> ParseRecordOptions(const QStringList& args, QString
     const QString& kind = args[1];
     if (!parseKind(kind, o.kind))
         return fail(QStringLiteral("Unbekannter Schreiber: %1 (yt, xy oder bit)").arg(kind));
-    const bool xy = o.kind == RecordOptions::Kind::Xy;
+    const bool xy = o.kind == RecorderKind::Xy;
     if (!applySetups(args, o, error)) return std::nullopt;
     std::optional<double> preTrigger;
     QString detail; // what a value should look like, where a bare "invalid" would not help
@@ -308,7 +308,7 @@ int RecordSession::exec() {
         [this] { QTimer::singleShot(0, &m_loop, [this] { finish(kExitFailed); }); });
     if (m_options.seconds > 0)
         m_limit.start(static_cast<int>(std::lround(m_options.seconds * 1000)));
-    if (m_options.kind == RecordOptions::Kind::Xy)
+    if (m_options.kind == RecorderKind::Xy)
         startXy();
     else
         startTimed();
@@ -322,7 +322,7 @@ void RecordSession::startTimed() {
     const double k = m_host->countsPerVolt();
     const int interval = DurationAt(m_options.duration).intervalMs();
     m_output = std::make_unique<RecordOutput>(m_options, m_out, k, interval);
-    if (m_options.kind == RecordOptions::Kind::Yt) {
+    if (m_options.kind == RecorderKind::Yt) {
         auto yt = std::make_unique<YtRecorder>(*m_host);
         yt->setChannel(m_options.channel);
         QObject::connect(yt.get(), &TimedRecorder::sampleCounted, &m_loop,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calibration.h"
+#include "recorder_kind.h"
 #include "trigger.h"
 
 #include <QEventLoop>
@@ -17,8 +18,7 @@
 #include <optional>
 
 struct RecordOptions {
-    enum class Kind { Yt, Xy, Bit };
-    Kind kind = Kind::Yt;
+    RecorderKind kind = RecorderKind::Yt;
     int duration = 3; // Y-t and bit: index of the duration list
     int channel = 0;  // Y-t: index of the channel list
     bool continuous = false;

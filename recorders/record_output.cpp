@@ -43,9 +43,9 @@ void RecordOutput::row(const QString& text) {
         break;
     case RecordOptions::Format::Csv:
         if (first) {
-            if (m_options.kind == RecordOptions::Kind::Yt) before = CsvHeaderLine(m_ytCsv);
-            if (m_options.kind == RecordOptions::Kind::Xy) before = CsvHeaderLine(m_xyCsv);
-            if (m_options.kind == RecordOptions::Kind::Bit) before = CsvHeaderLine(m_bitCsv);
+            if (m_options.kind == RecorderKind::Yt) before = CsvHeaderLine(m_ytCsv);
+            if (m_options.kind == RecorderKind::Xy) before = CsvHeaderLine(m_xyCsv);
+            if (m_options.kind == RecorderKind::Bit) before = CsvHeaderLine(m_bitCsv);
         }
         break;
     case RecordOptions::Format::Vcd:

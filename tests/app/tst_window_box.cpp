@@ -105,7 +105,7 @@ void TstWindowBox::identifiesEveryBox() {
 
     // The command line connects the same way.
     QProcess tessaro;
-    tessaro.start(QStringLiteral(TESSARO_PROGRAM), {QStringLiteral("--probe"), box.port()});
+    tessaro.start(QStringLiteral(TESSARO_EXECUTABLE), {QStringLiteral("--probe"), box.port()});
     QVERIFY(tessaro.waitForFinished(30000));
     const QString out = QString::fromUtf8(tessaro.readAllStandardOutput());
     QVERIFY2(tessaro.exitCode() == 0, qPrintable(out + tessaro.readAllStandardError()));

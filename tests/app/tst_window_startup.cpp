@@ -224,11 +224,11 @@ void TstWindowStartup::programRecorderCommandBuildsItsRecorder() {
     start();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(!form->bitPage.isBuilt());
-    form->toggleRecorder(RecorderKind::BIT);
+    form->toggleRecorder(RecorderKind::Bit);
     QVERIFY(form->bitPage.isBuilt());
     QVERIFY(form->bitPage->recorder().running());
     QCOMPARE(form->statusText(), QStringLiteral(" Bit-Schreiber gestartet"));
-    form->toggleRecorder(RecorderKind::BIT);
+    form->toggleRecorder(RecorderKind::Bit);
     QVERIFY(!form->bitPage->recorder().running());
 }
 

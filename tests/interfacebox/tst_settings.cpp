@@ -78,7 +78,7 @@ static fakes::FakeI2cBus& currentFake() {
 
 // Every integer setting, in the order of the keys in the file.
 static std::vector<int> allSettings() {
-    const SerialSettings& s = serialSettings();
+    const LineSettings& s = serialSettings();
     const CommandCodes& c = commandCodes();
     const I2cAddresses& a = i2cAddresses();
     return {s.baudRate, s.dataBits, s.stopBits, c.ain1, c.ain2, c.din, c.dout,  c.aout,

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#ifndef TESSARO_EXE
-#error "TESSARO_EXE must name the tessaro executable"
+#ifndef TESSARO_EXECUTABLE
+#error "TESSARO_EXECUTABLE must name the tessaro executable"
 #endif
 
 class HeadlessRuns {
@@ -16,7 +16,7 @@ protected:
     QTemporaryDir m_workDir; // no settings file here
 
     static QString executable() {
-        return qEnvironmentVariable("TESSARO_EXE", QStringLiteral(TESSARO_EXE));
+        return qEnvironmentVariable("TESSARO_EXECUTABLE", QStringLiteral(TESSARO_EXECUTABLE));
     }
     static QString data(const char* name) {
         return QStringLiteral(PROGRAM_DATA_DIR "/") + QString::fromLatin1(name);

@@ -94,7 +94,7 @@ private slots:
 
         QProcess run;
         run.setWorkingDirectory(dir.path());
-        run.start(qEnvironmentVariable("TESSARO_EXE", QStringLiteral(TESSARO_EXE)),
+        run.start(qEnvironmentVariable("TESSARO_EXECUTABLE", QStringLiteral(TESSARO_EXECUTABLE)),
                   {QStringLiteral("--run"), path, QStringLiteral("--delay"), QStringLiteral("0")});
         QVERIFY(run.waitForStarted());
         if (!run.waitForFinished(15000)) {

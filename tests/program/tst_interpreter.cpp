@@ -447,7 +447,7 @@ private slots:
         runSteps();
         QCOMPARE(
             host->recorderToggles,
-            (std::vector<RecorderKind>{RecorderKind::TY, RecorderKind::XY, RecorderKind::BIT}));
+            (std::vector<RecorderKind>{RecorderKind::Yt, RecorderKind::Xy, RecorderKind::Bit}));
         QCOMPARE(host->output, (Lines{"TY-SCHREIBER ", "XY-SCHREIBER UND BIT-SCHREIBER "}));
     }
 

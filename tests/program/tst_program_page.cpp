@@ -267,7 +267,7 @@ private slots:
         page->run->ButtonRUNClick();
         for (int i = 0; i < 4; ++i)
             page->run->TimerRunTimer();
-        QCOMPARE(host->recorderToggles, std::vector<RecorderKind>{RecorderKind::BIT});
+        QCOMPARE(host->recorderToggles, std::vector<RecorderKind>{RecorderKind::Bit});
         QCOMPARE(page->TabSheetRUN->Memo1p->toPlainText(), QStringLiteral(""));
         page->run->TimerRunTimer();
         QCOMPARE(page->TabSheetRUN->Memo1p->toPlainText(), QStringLiteral("B "));

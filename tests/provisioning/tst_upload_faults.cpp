@@ -118,7 +118,7 @@ private slots:
         QTemporaryDir workDir; // no settings file here
         QProcess p;
         p.setWorkingDirectory(workDir.path());
-        p.start(QStringLiteral(TESSARO_PROGRAM),
+        p.start(QStringLiteral(TESSARO_EXECUTABLE),
                 {QStringLiteral("--upload-firmware"), QString::fromStdString(board.portName())});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);

@@ -216,7 +216,7 @@ void TstExportTools::continuousSeriesIsOneFile() {
     QFETCH(bool, stream);
     // Runs of one second for 2.5 s: two whole runs and half of a third, in one valid file.
     RecordOptions o;
-    o.kind = RecordOptions::Kind::Bit;
+    o.kind = RecorderKind::Bit;
     o.duration = 0;
     o.continuous = true;
     o.seconds = 2.5;

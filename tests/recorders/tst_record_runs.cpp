@@ -61,7 +61,7 @@ void TstRecordRuns::shortYtRunPrintsTheTable() {
 
 void TstRecordRuns::xyStopsAfterItsPoints() {
     RecordOptions o;
-    o.kind = RecordOptions::Kind::Xy;
+    o.kind = RecorderKind::Xy;
     o.rate = 0; // 10 ms
     o.x = 2;    // A - B
     o.y = 1;
@@ -81,7 +81,7 @@ void TstRecordRuns::xyStopsAfterItsPoints() {
 
 void TstRecordRuns::xyCountsDownAboutOnceASecond() {
     RecordOptions o;
-    o.kind = RecordOptions::Kind::Xy;
+    o.kind = RecorderKind::Xy;
     o.rate = 0; // 10 ms: the simulated inputs give a new point at nearly every tick
     o.seconds = 2.5;
     QString table;
@@ -104,7 +104,7 @@ void TstRecordRuns::xyCountsDownAboutOnceASecond() {
 
 void TstRecordRuns::bitRunPrintsPatterns() {
     RecordOptions o;
-    o.kind = RecordOptions::Kind::Bit;
+    o.kind = RecorderKind::Bit;
     o.duration = 0;
     QString status;
     const QStringList rows = record(o, status);
@@ -144,7 +144,7 @@ void TstRecordRuns::continuousRunsAreSeparated() {
 
 void TstRecordRuns::stoppedEarlyPrintsWhatItHas() {
     RecordOptions o;
-    o.kind = RecordOptions::Kind::Bit;
+    o.kind = RecorderKind::Bit;
     o.duration = 3; // ten seconds
     QString table;
     QString status;
@@ -193,7 +193,7 @@ void TstRecordRuns::csvAndVcdOutput() {
         "\\d\\d,\\d\\.\\d{3},\\d\\.\\d{3}\r$"));
     for (const QString& r : rows.mid(1))
         QVERIFY2(csvRow.match(r).hasMatch(), qPrintable(r));
-    o.kind = RecordOptions::Kind::Bit;
+    o.kind = RecorderKind::Bit;
     o.format = RecordOptions::Format::Vcd;
     rows = record(o, status);
     QVERIFY(rows.first().startsWith(QStringLiteral("$date ")));
@@ -208,8 +208,8 @@ void TstRecordRuns::streamedRowsComeAsTaken_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<bool>("stream");
     QTest::addColumn<QString>("first"); // how the output starts
-    const int yt = int(RecordOptions::Kind::Yt);
-    const int bit = int(RecordOptions::Kind::Bit);
+    const int yt = int(RecorderKind::Yt);
+    const int bit = int(RecorderKind::Bit);
     const int table = int(RecordOptions::Format::Table);
     const int csv = int(RecordOptions::Format::Csv);
     const int vcd = int(RecordOptions::Format::Vcd);
@@ -226,7 +226,7 @@ void TstRecordRuns::streamedRowsComeAsTaken() {
     QFETCH(bool, stream);
     QFETCH(QString, first);
     RecordOptions o;
-    o.kind = RecordOptions::Kind(kind);
+    o.kind = RecorderKind(kind);
     o.format = RecordOptions::Format(format);
     o.stream = stream;
     o.duration = 1; // two seconds at 20 ms
