@@ -139,8 +139,8 @@ RawValue ReadDigitalInputs() {
 void WriteDigitalOutputs(std::uint8_t value) {
     last().digitalOutputs = value;
     if (IsConnected()) {
-        SendByte(commandCodes().dout);
-        SendByte(value);
+        const std::uint8_t command[] = {commandCodes().dout, value};
+        detail::SendBytes(command, 2);
     }
     detail::I2cWriteDigitalOutputs(value);
 }
@@ -148,8 +148,8 @@ void WriteDigitalOutputs(std::uint8_t value) {
 void WriteAnalogOutput(std::uint8_t value) {
     last().analogOutput = value;
     if (IsConnected()) {
-        SendByte(commandCodes().aout);
-        SendByte(value);
+        const std::uint8_t command[] = {commandCodes().aout, value};
+        detail::SendBytes(command, 2);
     }
     detail::I2cWriteAnalogOutput(value);
 }

@@ -175,11 +175,22 @@ void FlushSerialOutput() {
 }
 
 void SendByte(std::uint8_t value) {
+    detail::SendBytes(&value, 1);
+}
+
+namespace detail {
+void SendBytes(const std::uint8_t* bytes, int count) {
     const int fd = serialState().handle;
     if (fd <= 0) return;
-    while (::write(fd, &value, 1) < 0 && errno == EINTR) {
+    while (count > 0) {
+        const auto n = ::write(fd, bytes, static_cast<std::size_t>(count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        count -= static_cast<int>(n);
     }
 }
+} // namespace detail
 
 namespace {
 // Waits up to timeoutMs for one byte: 0..255, or -1 on timeout, hang-up, end of file or error.

@@ -24,6 +24,11 @@ constexpr int kReplyTimeoutMs = 500;
 // The pause before every wait for a reply byte.
 constexpr int kReceivePauseMs = 5;
 
+// Writes a whole command (a command byte and its data byte) in one go. The firmware drops a
+// command whose data byte is more than about 100 ms late, and two separate writes can be that
+// far apart when this process is descheduled between them on a busy or slow machine.
+void SendBytes(const std::uint8_t* bytes, int count);
+
 // ReceiveByte with its own wait: the receive pause, then at most timeoutMs for one byte.
 int ReceiveByteWithin(int timeoutMs);
 

@@ -148,9 +148,11 @@ private slots:
         QVERIFY(program.open(QIODevice::ReadOnly));
         if (!program.readAll().contains("--upload-firmware"))
             QSKIP("this build of tessaro has no --upload-firmware mode yet");
-        VirtualBox box(bootloaderBoard());
-        QString error;
-        QVERIFY2(box.start(&error), qPrintable(error));
+        // The shared board, not a second one: a simulated chip takes a good part of a core to
+        // keep real time, and two of them beside the program starve each other on two cores.
+        // The port is let go here, so that the program opens it as on a desk.
+        CloseSerialPort();
+        VirtualBox& box = *m_box;
         QProcess tessaro;
         tessaro.setProcessEnvironment([] {
             auto env = QProcessEnvironment::systemEnvironment();

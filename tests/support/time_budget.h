@@ -2,7 +2,8 @@
 // program. A cross build's tests run under qemu-user, where our code runs five to ten times
 // slower; there the build sets TESSARO_TIME_SCALE (see tests/CMakeLists.txt) and every upper
 // limit is multiplied by it, so the emulated run checks the same behaviour with the emulator's
-// speed. A native run has no scale (1) and keeps the real budget. Lower limits ("it waited at
+// speed. A sanitizer build's tests get 2 for the instrumentation's slowness. A plain native run
+// has no scale (1) and keeps the real budget. Lower limits ("it waited at
 // least N ms") are never scaled: a slower machine cannot make a missing wait appear.
 #pragma once
 
