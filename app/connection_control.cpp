@@ -178,14 +178,11 @@ void OverviewPage::Timer1Timer() {
                               : colors::gradientActiveCaption());
     Button2Click();
     Button1->setEnabled(!ListBoxCOM->selectedItems().isEmpty());
-    i2cADDA->setVisible(I2CAnalogPresent());
-    std::uint8_t byte = 0;
-    I2CSelectDevice(I2CAddressDout());
-    i2cDOUT->setVisible(I2CRead(&byte, 1) >= 0);
-    I2CSelectDevice(I2CAddressDin());
-    i2cDIN->setVisible(!IsConnected() && I2CRead(&byte, 1) >= 0);
-    I2CSelectDevice(I2CAddressLcd());
-    i2cLCD->setVisible(I2CRead(&byte, 1) >= 0);
+    const I2cPresence chips = ProbeI2cPresence();
+    i2cADDA->setVisible(chips.analog);
+    i2cDOUT->setVisible(chips.outputs);
+    i2cDIN->setVisible(chips.inputs);
+    i2cLCD->setVisible(chips.display);
 }
 
 void OverviewPage::ShowI2cBusProblem() {

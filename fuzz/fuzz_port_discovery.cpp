@@ -128,14 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     interfacebox::SetSystemRoots(
         {sys.toStdString(), (root + "/usb/").toStdString(), dev.toStdString(), proc.toStdString()});
-    const std::string list = interfacebox::ListSerialPorts();
-    std::vector<std::string> names;
-    for (std::size_t start = 0; start < list.size();) {
-        std::size_t comma = list.find(',', start);
-        if (comma == std::string::npos) comma = list.size();
-        names.push_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
+    const std::vector<std::string> names = interfacebox::ListSerialPorts();
     std::set<std::string> seen;
     for (const std::string& name : names) {
         FUZZ_CHECK(!name.empty() && name.find('/') == std::string::npos);

@@ -16,12 +16,6 @@ void restoreDisplayAddress() {
     I2CSelectDevice(I2CAddressLcd());
 }
 
-bool probe(std::uint8_t address) {
-    I2CSelectDevice(address);
-    std::uint8_t byte = 0;
-    return I2CRead(&byte, 1) >= 0;
-}
-
 bool readPcf8591(int channel, RawValue& value) {
     I2CSelectDevice(i2cAddresses().adc);
     const std::uint8_t control = 0x45;
@@ -73,6 +67,12 @@ bool I2CAnalogPresent() {
 
 namespace detail {
 
+bool I2cChipAnswers(std::uint8_t address) {
+    I2CSelectDevice(address);
+    std::uint8_t byte = 0;
+    return I2CRead(&byte, 1) >= 0;
+}
+
 bool I2cReadAnalog(int channel, RawValue& value) {
     return readPcf8591(channel, value) || readBh1750(channel, value) || readAds1115(channel, value);
 }
@@ -87,15 +87,15 @@ bool I2cReadDigitalInputs(RawValue& value) {
 }
 
 void I2cWriteDigitalOutputs(std::uint8_t value) {
-    if (probe(i2cAddresses().dout)) I2CWrite(&value, 1);
+    if (I2cChipAnswers(i2cAddresses().dout)) I2CWrite(&value, 1);
     restoreDisplayAddress();
 }
 
 void I2cWriteAnalogOutput(std::uint8_t value) {
-    if (probe(i2cAddresses().dac)) {
+    if (I2cChipAnswers(i2cAddresses().dac)) {
         const std::uint8_t bytes[2] = {0x40, value};
         I2CWrite(bytes, 2);
-    } else if (probe(kDac12Address)) {
+    } else if (I2cChipAnswers(kDac12Address)) {
         // "Write DAC register": the command byte, then the 12-bit value left-aligned in the
         // next two bytes (bits 11..4, then bits 3..0 in the upper nibble).
         const int v = value == 255 ? 4095 : value * 16;

@@ -2,6 +2,7 @@
 // bus does not open (on a Raspberry Pi usually I2C switched off or the i2c group missing).
 #include "i2c_diagnosis.h"
 #include "i2c_bus.h"
+#include "i2c_stage.h"
 #include "interfacebox.h"
 #include "system_roots.h"
 
@@ -210,13 +211,22 @@ std::vector<I2cChipAnswer> ProbeI2cChips() {
         answer.address = address;
         for (const auto& [chip, chipRoles] : chips)
             answer.chips += (answer.chips.empty() ? "" : " / ") + chip + ": " + chipRoles;
-        I2CSelectDevice(address);
-        std::uint8_t byte = 0;
-        answer.answered = I2CRead(&byte, 1) >= 0;
+        answer.answered = detail::I2cChipAnswers(address);
         answers.push_back(std::move(answer));
     }
     I2CSelectDevice(I2CAddressLcd());
     return answers;
+}
+
+I2cPresence ProbeI2cPresence() {
+    I2cPresence found;
+    found.analog = I2CAnalogPresent();
+    found.outputs = detail::I2cChipAnswers(I2CAddressDout());
+    I2CSelectDevice(I2CAddressDin());
+    std::uint8_t byte = 0;
+    found.inputs = !IsConnected() && I2CRead(&byte, 1) >= 0;
+    found.display = detail::I2cChipAnswers(I2CAddressLcd());
+    return found;
 }
 
 std::string I2cChipTable(const std::string& busPath, const std::vector<I2cChipAnswer>& answers) {

@@ -20,6 +20,19 @@ struct I2cChipAnswer {
 // counts as absent.
 std::vector<I2cChipAnswer> ProbeI2cChips();
 
+// Which chips the overview's presence labels show, each from its own one-byte read.
+struct I2cPresence {
+    bool analog = false;  // the last analog reading came from a chip (no read here)
+    bool outputs = false; // the output expander answers
+    bool inputs = false;  // the input expander answers; not asked while a box is connected
+    bool display = false; // the display's expander answers
+};
+
+// Reads the output, input and display expanders in that order and leaves the display's
+// address selected. While a box is connected its inputs are used, so the input expander's
+// address is selected but not read.
+I2cPresence ProbeI2cPresence();
+
 // The answers as a table for the command line: the bus, one line per address, a count.
 std::string I2cChipTable(const std::string& busPath, const std::vector<I2cChipAnswer>& answers);
 

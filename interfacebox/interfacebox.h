@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace interfacebox {
 
@@ -145,6 +146,7 @@ void LcdOff();
 void LcdInitialize();
 
 // --- serial port discovery ---------------------------------------------------------------------
-std::string ListSerialPorts();
+// The bare names of the ports that can carry a box, in the order found (not sorted).
+std::vector<std::string> ListSerialPorts();
 
 } // namespace interfacebox

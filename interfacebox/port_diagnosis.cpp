@@ -36,11 +36,12 @@ const ProcessEntry* named(const std::vector<ProcessEntry>& processes, const char
 }
 
 std::string existingPorts() {
-    std::string names = ListSerialPorts();
+    const std::vector<std::string> names = ListSerialPorts();
     if (names.empty()) return "keine (ist die Box angesteckt?)";
-    for (std::size_t i = 0; (i = names.find(',', i)) != std::string::npos; i += 2)
-        names.replace(i, 1, ", ");
-    return names;
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 const char* const kBrlttyFix =

@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace interfacebox {
 namespace {
@@ -144,13 +145,11 @@ SerialPortScan ScanSerialPorts() {
     return scan;
 }
 
-std::string ListSerialPorts() {
-    std::string result;
-    for (const SerialPortInfo& port : ScanSerialPorts().ports) {
-        if (!result.empty()) result += ',';
-        result += port.name;
-    }
-    return result;
+std::vector<std::string> ListSerialPorts() {
+    std::vector<std::string> names;
+    for (SerialPortInfo& port : ScanSerialPorts().ports)
+        names.push_back(std::move(port.name));
+    return names;
 }
 
 } // namespace interfacebox

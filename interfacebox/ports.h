@@ -1,6 +1,6 @@
 // Serial port discovery with what each port is: the ports that can carry a box, each with a
-// German name for the adapter or board behind it, and the ports left out and why. The
-// comma-separated ListSerialPorts (interfacebox.h) is built from the same scan.
+// German name for the adapter or board behind it, and the ports left out and why. The names
+// alone (ListSerialPorts, interfacebox.h) come from the same scan.
 #pragma once
 
 #include "port_labels.h"

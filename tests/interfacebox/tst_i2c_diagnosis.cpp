@@ -1,9 +1,11 @@
 // The I2C bus as a teacher meets it: why a bus does not open (over a fake machine's /dev, /sys,
 // /proc and /etc and the real Linux bus), whether that deserves a word, and which configured
-// chips answer (against the fake bus).
+// chips answer (against the fake bus), and which the overview's presence labels show.
 #include "device_layer_reset.h"
 #include "fake_i2c_bus.h"
+#include "fake_serial_box.h"
 #include "fake_system_tree.h"
+#include "hd44780_model.h"
 #include "i2c_bus.h"
 #include "i2c_diagnosis.h"
 #include "interfacebox.h"
@@ -53,6 +55,8 @@ private slots:
     void probeChips_data();
     void probeChips();
     void probeWithoutBus();
+    void presence_data();
+    void presence();
 
 private:
     QString path(const QString& relative) const { return m_tree->path(relative); }
@@ -304,6 +308,70 @@ void TstI2cDiagnosis::probeWithoutBus() {
     QCOMPARE(answers.size(), std::size_t(7));
     for (const I2cChipAnswer& a : answers)
         QVERIFY(!a.answered);
+}
+
+void TstI2cDiagnosis::presence_data() {
+    QTest::addColumn<QStringList>("chips");
+    QTest::addColumn<bool>("boxConnected");
+    QTest::addColumn<QStringList>("present");
+    const QStringList none;
+    const QStringList expanders{"din", "dout", "lcd"};
+    QTest::newRow("no chips") << none << false << none;
+    QTest::newRow("all expanders")
+        << expanders << false << QStringList{"outputs", "inputs", "display"};
+    QTest::newRow("outputs only") << QStringList{"dout"} << false << QStringList{"outputs"};
+    QTest::newRow("inputs only") << QStringList{"din"} << false << QStringList{"inputs"};
+    QTest::newRow("display only") << QStringList{"lcd"} << false << QStringList{"display"};
+    QTest::newRow("box connected") << expanders << true << QStringList{"outputs", "display"};
+    QTest::newRow("analog chip read before")
+        << QStringList{"pcf"} << false << QStringList{"analog"};
+}
+
+void TstI2cDiagnosis::presence() {
+    QFETCH(QStringList, chips);
+    QFETCH(bool, boxConnected);
+    QFETCH(QStringList, present);
+    auto owned = std::make_unique<fakes::FakeI2cBus>();
+    fakes::FakeI2cBus* bus = owned.get();
+    SetI2cBus(std::move(owned));
+    I2COpenBus();
+    // Addresses of their own, so that a hard-wired default would show.
+    I2cAddresses& a = i2cAddresses();
+    a.din = 0x20;
+    a.dout = 0x21;
+    a.lcd = 0x3F;
+    if (chips.contains("din")) bus->attach<fakes::Pcf8574Model>(0x20);
+    if (chips.contains("dout")) bus->attach<fakes::Pcf8574Model>(0x21);
+    if (chips.contains("lcd")) bus->attach<fakes::Hd44780BackpackModel>(0x3F);
+    if (chips.contains("pcf")) {
+        bus->attach<fakes::Pcf8591Model>(0x48);
+        ReadAnalogInput(1);
+    }
+    fakes::FakeSerialBox box;
+    if (boxConnected) {
+        box.setReply(BOX_CMD_DIN, 0x81);
+        QVERIFY(OpenSerialPort(box.portName(), 9600, 8, 1) > 0);
+        QCOMPARE(ReadDigitalInputs(), 0x81);
+        QVERIFY(IsConnected());
+    }
+    bus->clearLog();
+
+    const I2cPresence found = ProbeI2cPresence();
+    CloseSerialPort();
+    QStringList shown;
+    if (found.analog) shown << "analog";
+    if (found.outputs) shown << "outputs";
+    if (found.inputs) shown << "inputs";
+    if (found.display) shown << "display";
+    QCOMPARE(shown, present);
+    // Only looked at, and with a box connected the input expander is not even read.
+    for (const fakes::I2cTransfer& t : bus->log())
+        QVERIFY(t.kind != fakes::I2cTransfer::Kind::Write);
+    const std::vector<std::uint8_t> read = boxConnected
+                                               ? std::vector<std::uint8_t>{0x21, 0x3F}
+                                               : std::vector<std::uint8_t>{0x21, 0x20, 0x3F};
+    QCOMPARE(bus->touchedAddresses(), read);
+    QCOMPARE(bus->selectedAddress(), std::uint8_t(0x3F));
 }
 
 QTEST_GUILESS_MAIN(TstI2cDiagnosis)

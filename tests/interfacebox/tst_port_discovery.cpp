@@ -74,8 +74,10 @@ void TstPortDiscovery::addDeviceNode(const QString& name, int uartType) {
 }
 
 QStringList TstPortDiscovery::listed() const {
-    const QString text = QString::fromStdString(ListSerialPorts());
-    return text.isEmpty() ? QStringList() : text.split(',');
+    QStringList names;
+    for (const std::string& name : ListSerialPorts())
+        names << QString::fromStdString(name);
+    return names;
 }
 
 void TstPortDiscovery::typicalMachine() {
@@ -106,14 +108,14 @@ void TstPortDiscovery::typicalMachine() {
     QVERIFY(QFile::link(m_root->path() + "/sys/bus/drivers/gone",
                         m_root->path() + "/sys/devices/pci0/usb1/1-3/1-3:1.0/ttyUSB9/driver"));
 
-    const QString text = QString::fromStdString(ListSerialPorts());
-    QVERIFY(!text.startsWith(',') && !text.endsWith(','));
-    QVERIFY(!text.contains('/') && !text.contains(' '));
-    QStringList names = text.split(',');
+    const QStringList found = listed();
+    for (const QString& name : found)
+        QVERIFY2(!name.isEmpty() && !name.contains('/') && !name.contains(' '), qPrintable(name));
+    QStringList names = found;
     names.sort();
     QCOMPARE(names, QStringList({"rfcomm0", "ttyACM0", "ttyS0", "ttyS4", "ttyUSB0"}));
     // The Bluetooth links come after the ports found with a driver.
-    QCOMPARE(text.split(',').last(), QStringLiteral("rfcomm0"));
+    QCOMPARE(found.last(), QStringLiteral("rfcomm0"));
 }
 
 void TstPortDiscovery::uart8250_data() {
@@ -172,12 +174,12 @@ void TstPortDiscovery::deviceThatIsNoLink() {
 }
 
 void TstPortDiscovery::nothingToList() {
-    QCOMPARE(ListSerialPorts(), std::string());
+    QCOMPARE(listed(), QStringList());
     for (const char* name : {"tty", "tty1", "tty63", "console", "ptmx", "ttyprintk"})
         addTty(name);
-    QCOMPARE(ListSerialPorts(), std::string());
+    QCOMPARE(listed(), QStringList());
     SetPortDiscoveryRoots(m_root->filePath("no/such/dir").toStdString(), dev().toStdString());
-    QCOMPARE(ListSerialPorts(), std::string());
+    QCOMPARE(listed(), QStringList());
 }
 
 void TstPortDiscovery::realSystem() {

@@ -11,6 +11,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <pwd.h>
@@ -133,8 +134,9 @@ void TstPortTraps::adaptersAreNamed() {
     QCOMPARE(QString::fromStdString(port->description), description);
     QCOMPARE(QString::fromStdString(port->usb.vendor), QString::fromLatin1(b->vendor));
     QCOMPARE(QString::fromStdString(port->usb.serial), QString::fromLatin1(b->serial));
-    // The comma-separated list keeps the bare names.
-    QVERIFY(QString::fromStdString(ListSerialPorts()).split(',').contains(b->tty));
+    // The list of names keeps the bare names.
+    const std::vector<std::string> names = ListSerialPorts();
+    QVERIFY(std::find(names.begin(), names.end(), b->tty) != names.end());
 }
 
 void TstPortTraps::consoleAndLoginPortsAreLeftOutUnopened() {
@@ -157,7 +159,7 @@ void TstPortTraps::consoleAndLoginPortsAreLeftOutUnopened() {
         QVERIFY(w.valid());
 
     const SerialPortScan scan = ScanSerialPorts();
-    QCOMPARE(QString::fromStdString(ListSerialPorts()), QStringLiteral("ttyS2,ttyUSB0"));
+    QCOMPARE(ListSerialPorts(), (std::vector<std::string>{"ttyS2", "ttyUSB0"}));
     QCOMPARE(scan.skipped.size(), std::size_t(2));
     QCOMPARE(scan.skipped[0].name, std::string("ttyS0"));
     QCOMPARE(scan.skipped[0].reason, std::string("Systemkonsole des Kernels"));
