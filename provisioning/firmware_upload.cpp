@@ -379,8 +379,14 @@ private:
             return Mismatch{"Prüfung fehlgeschlagen: Flash weicht ab Adresse " + address +
                                 " (Seite " + std::to_string(n) +
                                 ") vom Abbild ab. Firmware erneut hochladen!",
-                            step + ": an Adresse " + address + " kam " + byteText(page[i]) +
-                                " statt " + byteText(want) + "."};
+                            std::string(step)
+                                .append(": an Adresse ")
+                                .append(address)
+                                .append(" kam ")
+                                .append(byteText(page[i]))
+                                .append(" statt ")
+                                .append(byteText(want))
+                                .append(".")};
         }
         return std::nullopt;
     }
