@@ -7,7 +7,7 @@
 #include "yt_recorder.h"
 
 void PublishYtSamples(StationPublisher& station, YtRecorder& recorder,
-                      std::function<double()> countsPerVolt) {
+                      const std::function<double()>& countsPerVolt) {
     QObject::connect(&recorder, &TimedRecorder::runStarting, &station,
                      [&station] { station.beginRun(); });
     QObject::connect(&recorder, &TimedRecorder::sampleStored, &station,
@@ -43,7 +43,7 @@ void PublishBitSamples(StationPublisher& station, BitRecorder& recorder) {
 }
 
 void PublishXyPoints(StationPublisher& station, XyRecorder& recorder,
-                     std::function<double()> countsPerVolt) {
+                     const std::function<double()>& countsPerVolt) {
     QObject::connect(&recorder, &XyRecorder::recordingStarting, &station,
                      [&station] { station.beginRun(); });
     QObject::connect(&recorder, &XyRecorder::pointCounted, &station,

@@ -10,7 +10,7 @@ class BitRecorder;
 class XyRecorder;
 
 void PublishYtSamples(StationPublisher& station, YtRecorder& recorder,
-                      std::function<double()> countsPerVolt);
+                      const std::function<double()>& countsPerVolt);
 void PublishBitSamples(StationPublisher& station, BitRecorder& recorder);
 void PublishXyPoints(StationPublisher& station, XyRecorder& recorder,
-                     std::function<double()> countsPerVolt);
+                     const std::function<double()>& countsPerVolt);

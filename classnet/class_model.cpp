@@ -73,14 +73,14 @@ StationState* ClassModel::stationFor(const QString& name, const QString& session
     for (auto old = m_stations.begin(); old != m_stations.end(); ++old) {
         StationState& s = old.value();
         if (s.name != name || (s.online && !silent(s) && !s.session.isEmpty())) continue;
+        const QString oldKey = keyOf(s.name, s.session);
         StationState moved = std::move(s);
-        const QString oldKey = old.key();
         m_stations.erase(old);
         emit stationRemoved(oldKey);
         moved.session = session;
         moved.nextLiveSeq = -1;
         moved.nextSampleSeq = -1;
-        auto inserted = m_stations.insert(key, std::move(moved));
+        auto inserted = m_stations.emplace(key, std::move(moved));
         emit stationAdded(key);
         return &inserted.value();
     }
@@ -88,7 +88,7 @@ StationState* ClassModel::stationFor(const QString& name, const QString& session
     StationState fresh;
     fresh.name = name;
     fresh.session = session;
-    auto inserted = m_stations.insert(key, std::move(fresh));
+    auto inserted = m_stations.emplace(key, std::move(fresh));
     emit stationAdded(key);
     return &inserted.value();
 }

@@ -68,22 +68,40 @@ TAnal::TAnal(QWidget* owner) : QWidget(owner) {
 
 TAnal::~TAnal() = default;
 
-// Every setter: ignore equal or invalid values, otherwise store and repaint at once.
-#define TANAL_SETTER(name, member, type, valid)                                                    \
-    void TAnal::name(type v) {                                                                     \
-        if (v == member || !(valid)) return;                                                       \
-        member = v;                                                                                \
-        Paint();                                                                                   \
-    }
-TANAL_SETTER(setBKColor, m_bkColor, const QColor&, true)
-TANAL_SETTER(setBBColor, m_bbColor, const QColor&, true)
-TANAL_SETTER(setNeedleColor, m_needleColor, const QColor&, true)
-TANAL_SETTER(setValue, m_value, int, true)
-TANAL_SETTER(setMax, m_max, int, v >= 2)
-TANAL_SETTER(setMinor, m_minor, int, v >= 0 && v <= 10)
-TANAL_SETTER(setScale, m_scale, const QString&, v.size() >= 3)
-TANAL_SETTER(setCaption, m_caption, const QString&, true)
-#undef TANAL_SETTER
+namespace {
+// Every setter: ignore equal or invalid values, otherwise store; true when the value changed.
+template <typename T> bool Store(T& member, const T& v, bool valid) {
+    if (v == member || !valid) return false;
+    member = v;
+    return true;
+}
+} // namespace
+
+// A changed value repaints at once.
+void TAnal::setBKColor(const QColor& v) {
+    if (Store(m_bkColor, v, true)) Paint();
+}
+void TAnal::setBBColor(const QColor& v) {
+    if (Store(m_bbColor, v, true)) Paint();
+}
+void TAnal::setNeedleColor(const QColor& v) {
+    if (Store(m_needleColor, v, true)) Paint();
+}
+void TAnal::setValue(int v) {
+    if (Store(m_value, v, true)) Paint();
+}
+void TAnal::setMax(int v) {
+    if (Store(m_max, v, v >= 2)) Paint();
+}
+void TAnal::setMinor(int v) {
+    if (Store(m_minor, v, v >= 0 && v <= 10)) Paint();
+}
+void TAnal::setScale(const QString& v) {
+    if (Store(m_scale, v, v.size() >= 3)) Paint();
+}
+void TAnal::setCaption(const QString& v) {
+    if (Store(m_caption, v, true)) Paint();
+}
 
 void TAnal::Paint() {
     // A widget paints only inside paintEvent; repaint() runs it synchronously when visible.

@@ -113,6 +113,7 @@ std::vector<std::string> busesBeside(const std::string& busPath) {
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> paths;
+    paths.reserve(found.size());
     for (const auto& f : found)
         paths.push_back(f.second);
     return paths;
@@ -210,7 +211,10 @@ std::vector<I2cChipAnswer> ProbeI2cChips() {
         I2cChipAnswer answer;
         answer.address = address;
         for (const auto& [chip, chipRoles] : chips)
-            answer.chips += (answer.chips.empty() ? "" : " / ") + chip + ": " + chipRoles;
+            answer.chips.append(answer.chips.empty() ? "" : " / ")
+                .append(chip)
+                .append(": ")
+                .append(chipRoles);
         answer.answered = detail::I2cChipAnswers(address);
         answers.push_back(std::move(answer));
     }

@@ -226,6 +226,26 @@ QString t(QWidget* page, int tag) {
 bool valid(const QString& value) {
     return IsValidValueText(value.toStdString());
 }
+
+QComboBox* makeList(const ListDef& def, int tag) {
+    auto* list = new QComboBox;
+    list->setObjectName(QString::fromLatin1(def.name));
+    list->setProperty(kTagProperty, tag);
+    list->setEditable(def.editable);
+    list->addItems(def.items);
+    list->setCurrentIndex(-1);
+    if (def.editable) {
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->setEditText(QString::fromUtf8(def.startText ? def.startText : ""));
+    }
+    // A fixed list drops down below itself with its own number of rows; by default Qt
+    // shows all items over the current one and ignores the row count.
+    if (!def.editable) list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    if (def.rows > 0) list->setMaxVisibleItems(def.rows);
+    if (def.width > 0) list->setFixedWidth(def.width);
+    if (def.fixedPitch) list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    return list;
+}
 } // namespace
 
 QComboBox* EditorPages::TaggedList(QWidget* page, int tag) {
@@ -248,22 +268,7 @@ QWidget* EditorPages::addPage(MultiRowTabWidget* tabs, int index, bool condition
     row->addWidget(ok);
 
     auto addList = [&](const ListDef& def, int tag) {
-        auto* list = new QComboBox;
-        list->setObjectName(QString::fromLatin1(def.name));
-        list->setProperty(kTagProperty, tag);
-        list->setEditable(def.editable);
-        list->addItems(def.items);
-        list->setCurrentIndex(-1);
-        if (def.editable) {
-            list->setInsertPolicy(QComboBox::NoInsert);
-            list->setEditText(QString::fromUtf8(def.startText ? def.startText : ""));
-        }
-        // A fixed list drops down below itself with its own number of rows; by default Qt
-        // shows all items over the current one and ignores the row count.
-        if (!def.editable) list->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-        if (def.rows > 0) list->setMaxVisibleItems(def.rows);
-        if (def.width > 0) list->setFixedWidth(def.width);
-        if (def.fixedPitch) list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        QComboBox* list = makeList(def, tag);
         lists.push_back(list);
         row->addWidget(list);
     };

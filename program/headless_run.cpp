@@ -140,6 +140,25 @@ const char* RunUsage() {
     return kUsage;
 }
 
+namespace {
+// Takes the value of --port or --delay into options; false with the problem when it is invalid.
+bool TakeOptionValue(const std::string& arg, const std::string& value, RunOptions& options,
+                     std::string& problem) {
+    const bool delayOk = value.size() == 1 && value[0] >= '0' && value[0] <= '7';
+    const bool portOk = !value.empty() && value[0] != '-';
+    if (arg == "--delay" ? !delayOk : !portOk) {
+        problem = "Ungültige Angabe: ";
+        problem.append(arg).append(" ").append(value);
+        return false;
+    }
+    if (arg == "--delay")
+        options.delay = value[0] - '0';
+    else
+        options.port = value;
+    return true;
+}
+} // namespace
+
 std::optional<RunOptions> ParseRunOptions(int argc, char** argv, std::string& problem) {
     RunOptions options;
     for (int i = 2; i < argc; ++i) {
@@ -149,17 +168,7 @@ std::optional<RunOptions> ParseRunOptions(int argc, char** argv, std::string& pr
                 problem = "Wert fehlt: " + arg;
                 return std::nullopt;
             }
-            const std::string value = argv[++i];
-            const bool delayOk = value.size() == 1 && value[0] >= '0' && value[0] <= '7';
-            const bool portOk = !value.empty() && value[0] != '-';
-            if (arg == "--delay" ? !delayOk : !portOk) {
-                problem = "Ungültige Angabe: " + arg + " " + value;
-                return std::nullopt;
-            }
-            if (arg == "--delay")
-                options.delay = value[0] - '0';
-            else
-                options.port = value;
+            if (!TakeOptionValue(arg, argv[++i], options, problem)) return std::nullopt;
         } else if (options.file.empty() && !arg.empty() && arg[0] != '-') {
             options.file = arg;
         } else {

@@ -58,7 +58,7 @@ void ProgramPage::buildMenus() {
 
     QMenu* menu = m_host.programMenu();
     if (!menu) return;
-    auto add = [&](const QString& text, QKeySequence key, auto handler) {
+    auto add = [&](const QString& text, const QKeySequence& key, auto handler) {
         QAction* action = menu->addAction(text, this, handler);
         action->setShortcut(key);
         m_mainMenuActions.push_back(action);

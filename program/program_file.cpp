@@ -24,42 +24,51 @@ namespace {
 using ChunkSource = std::function<long(char* buffer, std::size_t size)>;
 constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
+// Hands over the lines that end within one piece of `n` bytes; the rest stays in `partial`.
+// `afterCr`: the last piece ended in a CR (an LF at the start of this one belongs to it); set
+// again when this one does. False when `line` asked to stop.
+bool forEachLineInPiece(const char* data, std::size_t n, std::string& partial, bool& afterCr,
+                        const std::function<bool(std::string_view)>& line) {
+    std::size_t at = 0;
+    if (afterCr && data[0] == '\n') at = 1;
+    afterCr = false;
+    std::size_t lineStart = at;
+    for (std::size_t i = at; i < n; ++i) {
+        const char c = data[i];
+        if (c != '\n' && c != '\r') continue;
+        std::string_view text(data + lineStart, i - lineStart);
+        if (!partial.empty()) {
+            partial.append(text);
+            text = partial;
+        }
+        if (!line(text)) return false;
+        partial.clear();
+        if (c == '\r') {
+            if (i + 1 < n)
+                i += data[i + 1] == '\n' ? 1 : 0;
+            else
+                afterCr = true;
+        }
+        lineStart = i + 1;
+    }
+    partial.append(data + lineStart, n - lineStart);
+    return true;
+}
+
 // Calls `line` for every line of the source, until it returns false: LF, CR LF and CR all
 // end a line, and a final line end adds no empty line. A line within one piece is handed
 // over in place; one that spans pieces is gathered in `partial`. False on a read error.
 bool forEachLine(const ChunkSource& read, std::string& partial,
                  const std::function<bool(std::string_view)>& line) {
     std::vector<char> buffer(kChunkBytes);
-    bool afterCr = false; // a CR ended the last piece: an LF at the start of the next belongs to it
+    bool afterCr = false;
     partial.clear();
     for (;;) {
         const long n = read(buffer.data(), buffer.size());
         if (n < 0) return false;
         if (n == 0) break;
-        const char* data = buffer.data();
-        std::size_t at = 0;
-        if (afterCr && data[0] == '\n') at = 1;
-        afterCr = false;
-        std::size_t lineStart = at;
-        for (std::size_t i = at; i < static_cast<std::size_t>(n); ++i) {
-            const char c = data[i];
-            if (c != '\n' && c != '\r') continue;
-            std::string_view text(data + lineStart, i - lineStart);
-            if (!partial.empty()) {
-                partial.append(text);
-                text = partial;
-            }
-            if (!line(text)) return true;
-            partial.clear();
-            if (c == '\r') {
-                if (i + 1 < static_cast<std::size_t>(n))
-                    i += data[i + 1] == '\n' ? 1 : 0;
-                else
-                    afterCr = true;
-            }
-            lineStart = i + 1;
-        }
-        partial.append(data + lineStart, static_cast<std::size_t>(n) - lineStart);
+        if (!forEachLineInPiece(buffer.data(), static_cast<std::size_t>(n), partial, afterCr, line))
+            return true;
     }
     if (!partial.empty()) line(partial);
     partial.clear();

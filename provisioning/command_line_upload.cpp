@@ -1,6 +1,5 @@
 // The headless firmware upload: the same dialogue as the window's button, with the log on
 // standard output and the status texts on standard error.
-#include "clock.h"
 #include "console_output.h"
 #include "exit_status.h"
 #include "firmware_image.h"
@@ -21,7 +20,6 @@ public:
     }
     bool ctrlHeld() const override { return false; }
     void showMessage(const std::string& text) override { showStatus(text); }
-    void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
 };
 } // namespace
 

@@ -124,6 +124,7 @@ RecorderSaveSources BitPage::saveSources() {
     };
     src.curves = [this] {
         std::vector<DiagramCurve> lanes;
+        lanes.reserve(8);
         for (int b = 0; b < 8; ++b)
             lanes.push_back({BitLanePoints(m_recorder.samples(), m_recorder.count(), b),
                              ddDiagram->ColorLine()});

@@ -204,112 +204,131 @@ bool section(Reader& r, const QJsonObject& root, const QString& key, const QStri
 int lineOf(const QByteArray& bytes, int offset) {
     return static_cast<int>(bytes.left(offset).count('\n')) + 1;
 }
-} // namespace
 
-std::optional<MeasuringSetup> ParseSetup(const QByteArray& bytes, QString* error) {
-    Reader r(error);
+// The document as an object with a format number this version reads; false with the
+// reason in the reader otherwise.
+bool readRoot(Reader& r, const QByteArray& bytes, QJsonObject& root) {
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError) {
         r.fail({}, QStringLiteral("kein gültiges JSON in Zeile %1 (%2)")
                        .arg(lineOf(bytes, parse.offset))
                        .arg(parse.errorString()));
-        return std::nullopt;
+        return false;
     }
-    const QJsonObject root = doc.object();
+    root = doc.object();
     if (!doc.isObject() || !root.contains(kFormatKey)) {
         r.fail({}, QStringLiteral("keine Messaufbau-Datei (der Eintrag ") + quoted(kFormatKey) +
                        QStringLiteral(" fehlt)"));
-        return std::nullopt;
+        return false;
     }
     const QJsonValue format = root[kFormatKey];
     if (!format.isDouble() || format.toDouble() != std::floor(format.toDouble()) ||
         format.toDouble() < 1) {
         r.fail(quoted(kFormatKey), QStringLiteral("hier gehört die Formatnummer 1 hin"));
-        return std::nullopt;
+        return false;
     }
     if (format.toDouble() > kSetupFormat) {
         r.fail({}, QStringLiteral("dieser Messaufbau stammt aus einer neueren Tessaro-Version "
                                   "(Format %1; diese Version liest Format %2)")
                        .arg(format.toDouble())
                        .arg(kSetupFormat));
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+void readInstruction(Reader& r, const QJsonObject& root, QString& instruction) {
+    if (!root.contains(kInstructionKey)) return;
+    // A list of lines reads best in the file; one text is taken as well.
+    const QJsonValue v = root[kInstructionKey];
+    const QString where = quoted(kInstructionKey);
+    QStringList lines;
+    if (v.isArray()) {
+        for (const auto& line : v.toArray()) {
+            QString text;
+            if (!r.text(line, text, kInstructionLimit, where)) break;
+            lines << text;
+        }
+    } else {
+        QString text;
+        if (r.text(v, text, kInstructionLimit, where)) lines << text;
+    }
+    instruction = lines.join(QLatin1Char('\n'));
+    if (instruction.size() > kInstructionLimit)
+        r.fail(where,
+               QStringLiteral("die Anleitung ist länger als %1 Zeichen").arg(kInstructionLimit));
+}
+
+void readCalibrations(Reader& r, const QJsonObject& root, InputCalibrations& calibrations) {
+    section(r, root, kCalibrationKey, {QStringLiteral("A"), QStringLiteral("B")},
+            [&](const QJsonObject& o, const QString& where) {
+                for (int input : {1, 2}) {
+                    const QString key = InputLetter(input);
+                    auto& c = calibrations.inputs[static_cast<std::size_t>(input - 1)];
+                    if (o.contains(key) && !readCalibration(r, o[key], c, in(where, key)))
+                        return false;
+                }
+                return true;
+            });
+}
+
+void readYt(Reader& r, const QJsonObject& root, MeasuringSetup::Yt& yt) {
+    section(r, root, kYtKey, {kDurationKey, kChannelKey, kContinuousKey, kTriggerKey},
+            [&](const QJsonObject& o, const QString& where) {
+                return (!o.contains(kDurationKey) ||
+                        r.listEntry(o[kDurationKey], DurationTexts(), yt.duration,
+                                    in(where, kDurationKey))) &&
+                       (!o.contains(kChannelKey) ||
+                        r.listEntry(o[kChannelKey], YtChannelTexts(), yt.channel,
+                                    in(where, kChannelKey))) &&
+                       (!o.contains(kContinuousKey) ||
+                        r.boolean(o[kContinuousKey], yt.continuous, in(where, kContinuousKey))) &&
+                       (!o.contains(kTriggerKey) ||
+                        readTrigger(r, o[kTriggerKey], yt.trigger, in(where, kTriggerKey)));
+            });
+}
+
+void readXy(Reader& r, const QJsonObject& root, MeasuringSetup::Xy& xy) {
+    section(
+        r, root, kXyKey, {QStringLiteral("X"), QStringLiteral("Y"), kRateKey},
+        [&](const QJsonObject& o, const QString& where) {
+            const QString x = QStringLiteral("X");
+            const QString y = QStringLiteral("Y");
+            return (!o.contains(x) || r.listEntry(o[x], XyQuantityTexts(), xy.x, in(where, x))) &&
+                   (!o.contains(y) || r.listEntry(o[y], XyQuantityTexts(), xy.y, in(where, y))) &&
+                   (!o.contains(kRateKey) ||
+                    r.listEntry(o[kRateKey], XyRateTexts(), xy.rate, in(where, kRateKey)));
+        });
+}
+
+void readBit(Reader& r, const QJsonObject& root, MeasuringSetup::Bit& bit) {
+    section(r, root, kBitKey, {kDurationKey, kContinuousKey, kTriggerKey},
+            [&](const QJsonObject& o, const QString& where) {
+                return (!o.contains(kDurationKey) ||
+                        r.listEntry(o[kDurationKey], DurationTexts(), bit.duration,
+                                    in(where, kDurationKey))) &&
+                       (!o.contains(kContinuousKey) ||
+                        r.boolean(o[kContinuousKey], bit.continuous, in(where, kContinuousKey))) &&
+                       (!o.contains(kTriggerKey) ||
+                        readTrigger(r, o[kTriggerKey], bit.trigger, in(where, kTriggerKey)));
+            });
+}
+} // namespace
+
+std::optional<MeasuringSetup> ParseSetup(const QByteArray& bytes, QString* error) {
+    Reader r(error);
+    QJsonObject root;
+    if (!readRoot(r, bytes, root)) return std::nullopt;
     MeasuringSetup s;
     r.onlyKnown(
         root, {kFormatKey, kInstructionKey, kCalibrationKey, kYtKey, kXyKey, kBitKey, kProgramKey},
         {});
-    if (!r.failed() && root.contains(kInstructionKey)) {
-        // A list of lines reads best in the file; one text is taken as well.
-        const QJsonValue v = root[kInstructionKey];
-        const QString where = quoted(kInstructionKey);
-        QStringList lines;
-        if (v.isArray()) {
-            for (const QJsonValue& line : v.toArray()) {
-                QString text;
-                if (!r.text(line, text, kInstructionLimit, where)) break;
-                lines << text;
-            }
-        } else {
-            QString text;
-            if (r.text(v, text, kInstructionLimit, where)) lines << text;
-        }
-        s.instruction = lines.join(QLatin1Char('\n'));
-        if (s.instruction.size() > kInstructionLimit)
-            r.fail(
-                where,
-                QStringLiteral("die Anleitung ist länger als %1 Zeichen").arg(kInstructionLimit));
-    }
-    if (!r.failed())
-        section(r, root, kCalibrationKey, {QStringLiteral("A"), QStringLiteral("B")},
-                [&](const QJsonObject& o, const QString& where) {
-                    for (int input : {1, 2}) {
-                        const QString key = InputLetter(input);
-                        auto& c = s.calibrations.inputs[static_cast<std::size_t>(input - 1)];
-                        if (o.contains(key) && !readCalibration(r, o[key], c, in(where, key)))
-                            return false;
-                    }
-                    return true;
-                });
-    if (!r.failed())
-        section(
-            r, root, kYtKey, {kDurationKey, kChannelKey, kContinuousKey, kTriggerKey},
-            [&](const QJsonObject& o, const QString& where) {
-                return (!o.contains(kDurationKey) ||
-                        r.listEntry(o[kDurationKey], DurationTexts(), s.yt.duration,
-                                    in(where, kDurationKey))) &&
-                       (!o.contains(kChannelKey) ||
-                        r.listEntry(o[kChannelKey], YtChannelTexts(), s.yt.channel,
-                                    in(where, kChannelKey))) &&
-                       (!o.contains(kContinuousKey) ||
-                        r.boolean(o[kContinuousKey], s.yt.continuous, in(where, kContinuousKey))) &&
-                       (!o.contains(kTriggerKey) ||
-                        readTrigger(r, o[kTriggerKey], s.yt.trigger, in(where, kTriggerKey)));
-            });
-    if (!r.failed())
-        section(r, root, kXyKey, {QStringLiteral("X"), QStringLiteral("Y"), kRateKey},
-                [&](const QJsonObject& o, const QString& where) {
-                    const QString x = QStringLiteral("X");
-                    const QString y = QStringLiteral("Y");
-                    return (!o.contains(x) ||
-                            r.listEntry(o[x], XyQuantityTexts(), s.xy.x, in(where, x))) &&
-                           (!o.contains(y) ||
-                            r.listEntry(o[y], XyQuantityTexts(), s.xy.y, in(where, y))) &&
-                           (!o.contains(kRateKey) || r.listEntry(o[kRateKey], XyRateTexts(),
-                                                                 s.xy.rate, in(where, kRateKey)));
-                });
-    if (!r.failed())
-        section(r, root, kBitKey, {kDurationKey, kContinuousKey, kTriggerKey},
-                [&](const QJsonObject& o, const QString& where) {
-                    return (!o.contains(kDurationKey) ||
-                            r.listEntry(o[kDurationKey], DurationTexts(), s.bit.duration,
-                                        in(where, kDurationKey))) &&
-                           (!o.contains(kContinuousKey) ||
-                            r.boolean(o[kContinuousKey], s.bit.continuous,
-                                      in(where, kContinuousKey))) &&
-                           (!o.contains(kTriggerKey) ||
-                            readTrigger(r, o[kTriggerKey], s.bit.trigger, in(where, kTriggerKey)));
-                });
+    if (!r.failed()) readInstruction(r, root, s.instruction);
+    if (!r.failed()) readCalibrations(r, root, s.calibrations);
+    if (!r.failed()) readYt(r, root, s.yt);
+    if (!r.failed()) readXy(r, root, s.xy);
+    if (!r.failed()) readBit(r, root, s.bit);
     if (!r.failed() && root.contains(kProgramKey) && !root[kProgramKey].isNull())
         r.text(root[kProgramKey], s.programFile, kProgramPathLimit, quoted(kProgramKey));
     if (r.failed()) return std::nullopt;

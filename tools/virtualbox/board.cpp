@@ -195,6 +195,12 @@ struct Board::Impl {
     }
 
     void applyPins() {
+        applyExternalDrive();
+        applyPinLevels();
+    }
+
+    // The driven inputs as the ports' external state, so that the port sees what drives it.
+    void applyExternalDrive() {
         for (char port : {'D', 'B'}) {
             unsigned mask = 0, value = 0;
             for (int i = 0; i < 8; ++i) {
@@ -210,6 +216,9 @@ struct Board::Impl {
             avr_ioctl(avr, static_cast<std::uint32_t>(AVR_IOCTL_IOPORT_SET_EXTERNAL(port)),
                       &external);
         }
+    }
+
+    void applyPinLevels() {
         for (int i = 0; i < 8; ++i) {
             const std::uint8_t bit = static_cast<std::uint8_t>(1u << kInputs[i].bit);
             const bool onD = kInputs[i].port == 'D';

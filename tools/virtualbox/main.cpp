@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -142,100 +143,130 @@ void removeLink(const State& s) {
     if (!s.linkPath.empty()) ::unlink(s.linkPath.c_str());
 }
 
+// One command line, split into its words; echo is the reply when it worked.
+struct Command {
+    std::string line;
+    std::string verb, arg1, arg2;
+    std::string echo;
+};
+
+std::string setInputVoltage(State& s, const Command& c) {
+    double volts = 0;
+    if (!parseVolts(c.arg1, volts)) return "error input voltage must be 0..5: " + c.line;
+    s.board.setAnalogInput(c.verb == "a" ? 0 : 1, volts);
+    return c.echo;
+}
+
+std::string setInputPattern(State& s, const Command& c) {
+    unsigned pattern = 0;
+    if (!parseNumber(c.arg1, pattern) || pattern > 255)
+        return "error pattern must be 0..255: " + c.line;
+    for (int i = 0; i < 8; ++i)
+        s.board.setInputPin(i, (pattern >> i) & 1 ? PinLevel::High : PinLevel::Low);
+    return c.echo;
+}
+
+std::string setInputPin(State& s, const Command& c) {
+    unsigned n = 0;
+    if (!parseNumber(c.arg1, n) || n < 1 || n > 8)
+        return "error pin number must be 1..8: " + c.line;
+    PinLevel level;
+    if (c.arg2 == "0")
+        level = PinLevel::Low;
+    else if (c.arg2 == "1")
+        level = PinLevel::High;
+    else if (c.arg2 == "open")
+        level = PinLevel::Open;
+    else
+        return "error pin level must be 0, 1 or open: " + c.line;
+    s.board.setInputPin(static_cast<int>(n) - 1, level);
+    return c.echo;
+}
+
+std::string releaseInputs(State& s, const Command& c) {
+    for (int i = 0; i < 8; ++i)
+        s.board.setInputPin(i, PinLevel::Open);
+    return c.echo;
+}
+
+std::string resetChip(State& s, const Command& c) {
+    s.board.externalReset();
+    return c.echo;
+}
+
+std::string unplug(State& s, const Command& c) {
+    if (!s.bridge.isOpen()) return "error already unplugged: " + c.line;
+    // The link goes first: a program that looks for the port must not find a dead one.
+    removeLink(s);
+    s.bridge.close();
+    return c.echo;
+}
+
+std::string plug(State& s, const Command& c) {
+    if (s.bridge.isOpen()) return "error already plugged in: " + c.line;
+    std::string error;
+    if (!s.bridge.open(error) || !updateLink(s, error)) return "error " + error;
+    s.board.powerOnReset();
+    say("port " + s.bridge.portName());
+    return c.echo;
+}
+
+std::string setResetOnOpen(State& s, const Command& c) {
+    if (c.arg1 != "on" && c.arg1 != "off") return "error reset-on-open takes on or off: " + c.line;
+    s.resetOnOpen = c.arg1 == "on";
+    return c.echo;
+}
+
+std::string printState(State& s, const Command& c) {
+    say("out " + std::to_string(s.board.outputs()) + " " + bits(s.board.outputs()));
+    say("pwm " + std::to_string(s.board.pwm()));
+    return c.echo;
+}
+
+std::string printPins(State& s, const Command& c) {
+    std::string text = "pins";
+    for (const char* name : {"D10", "D11", "D12", "D13", "A2", "A3", "A4", "A5", "D2", "D3", "D4",
+                             "D5", "D6", "D7", "D8", "D9"})
+        text += std::string(" ") + name + "=" + std::to_string(s.board.pinLevel(name));
+    say(text);
+    return c.echo;
+}
+
+std::string startWait(State& s, const Command& c) {
+    unsigned ms = 0;
+    if (!parseNumber(c.arg1, ms) || ms > 60000) return "error wait takes 0..60000 ms: " + c.line;
+    s.waitUntil = s.board.cycles() + std::uint64_t{ms} * (Board::kFrequency / 1000);
+    s.waitReply = c.echo;
+    return {}; // the reply comes when the chip has got there
+}
+
+std::string printClock(State& s, const Command& c) {
+    say("clock " + std::to_string(s.board.cycles() / (Board::kFrequency / 1000)));
+    return c.echo;
+}
+
+std::string quit(State& s, const Command& c) {
+    s.quit = true;
+    return c.echo;
+}
+
 // Applies one command line; returns the reply line.
 std::string command(State& s, const std::string& line) {
+    using Handler = std::string (*)(State&, const Command&);
+    static const std::map<std::string, Handler> kHandlers{
+        {"a", setInputVoltage}, {"b", setInputVoltage},  {"in", setInputPattern},
+        {"pin", setInputPin},   {"open", releaseInputs}, {"reset", resetChip},
+        {"unplug", unplug},     {"plug", plug},          {"reset-on-open", setResetOnOpen},
+        {"state", printState},  {"pins", printPins},     {"wait", startWait},
+        {"clock", printClock},  {"quit", quit}};
+    Command c;
+    c.line = line;
     std::istringstream in(line);
-    std::string verb, arg1, arg2;
-    in >> verb >> arg1 >> arg2;
-    const std::string echo = "ok " + line;
-    if (verb == "a" || verb == "b") {
-        double volts = 0;
-        if (!parseVolts(arg1, volts)) return "error input voltage must be 0..5: " + line;
-        s.board.setAnalogInput(verb == "a" ? 0 : 1, volts);
-        return echo;
-    }
-    if (verb == "in") {
-        unsigned pattern = 0;
-        if (!parseNumber(arg1, pattern) || pattern > 255)
-            return "error pattern must be 0..255: " + line;
-        for (int i = 0; i < 8; ++i)
-            s.board.setInputPin(i, (pattern >> i) & 1 ? PinLevel::High : PinLevel::Low);
-        return echo;
-    }
-    if (verb == "pin") {
-        unsigned n = 0;
-        if (!parseNumber(arg1, n) || n < 1 || n > 8)
-            return "error pin number must be 1..8: " + line;
-        PinLevel level;
-        if (arg2 == "0")
-            level = PinLevel::Low;
-        else if (arg2 == "1")
-            level = PinLevel::High;
-        else if (arg2 == "open")
-            level = PinLevel::Open;
-        else
-            return "error pin level must be 0, 1 or open: " + line;
-        s.board.setInputPin(static_cast<int>(n) - 1, level);
-        return echo;
-    }
-    if (verb == "open") {
-        for (int i = 0; i < 8; ++i)
-            s.board.setInputPin(i, PinLevel::Open);
-        return echo;
-    }
-    if (verb == "reset") {
-        s.board.externalReset();
-        return echo;
-    }
-    if (verb == "unplug") {
-        if (!s.bridge.isOpen()) return "error already unplugged: " + line;
-        // The link goes first: a program that looks for the port must not find a dead one.
-        removeLink(s);
-        s.bridge.close();
-        return echo;
-    }
-    if (verb == "plug") {
-        if (s.bridge.isOpen()) return "error already plugged in: " + line;
-        std::string error;
-        if (!s.bridge.open(error) || !updateLink(s, error)) return "error " + error;
-        s.board.powerOnReset();
-        say("port " + s.bridge.portName());
-        return echo;
-    }
-    if (verb == "reset-on-open") {
-        if (arg1 != "on" && arg1 != "off") return "error reset-on-open takes on or off: " + line;
-        s.resetOnOpen = arg1 == "on";
-        return echo;
-    }
-    if (verb == "state") {
-        say("out " + std::to_string(s.board.outputs()) + " " + bits(s.board.outputs()));
-        say("pwm " + std::to_string(s.board.pwm()));
-        return echo;
-    }
-    if (verb == "pins") {
-        std::string text = "pins";
-        for (const char* name : {"D10", "D11", "D12", "D13", "A2", "A3", "A4", "A5", "D2", "D3",
-                                 "D4", "D5", "D6", "D7", "D8", "D9"})
-            text += std::string(" ") + name + "=" + std::to_string(s.board.pinLevel(name));
-        say(text);
-        return echo;
-    }
-    if (verb == "wait") {
-        unsigned ms = 0;
-        if (!parseNumber(arg1, ms) || ms > 60000) return "error wait takes 0..60000 ms: " + line;
-        s.waitUntil = s.board.cycles() + std::uint64_t{ms} * (Board::kFrequency / 1000);
-        s.waitReply = echo;
-        return {}; // the reply comes when the chip has got there
-    }
-    if (verb == "clock") {
-        say("clock " + std::to_string(s.board.cycles() / (Board::kFrequency / 1000)));
-        return echo;
-    }
-    if (verb == "quit") {
-        s.quit = true;
-        return echo;
-    }
-    return "error unknown command: " + line;
+    in >> c.verb >> c.arg1 >> c.arg2;
+    c.echo = "ok " + line;
+    const auto handler = kHandlers.find(c.verb);
+    if (handler == kHandlers.end()) return "error unknown command: " + line;
+    return handler->second(s, c);
 }
 
 void traceBytes(const char* direction, const std::vector<std::uint8_t>& bytes,
@@ -286,32 +317,35 @@ bool loadHexFile(const std::string& path, std::vector<std::uint8_t>& flash, std:
             lines.push_back(line);
     return loadHex(lines, path, flash, start);
 }
-} // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     bool builtInFirmware = true;
     std::string firmwarePath;
     std::string bootloaderPath;
     bool resetOnOpen = false;
     bool trace = false;
     std::string linkPath;
+};
+
+// The command line into options; an exit code when the program ends here (help or a wrong
+// argument), -1 to go on.
+int parseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--firmware" && i + 1 < argc) {
-            firmwarePath = argv[++i];
-            builtInFirmware = false;
+            o.firmwarePath = argv[++i];
+            o.builtInFirmware = false;
         } else if (arg == "--no-firmware") {
-            firmwarePath.clear();
-            builtInFirmware = false;
+            o.firmwarePath.clear();
+            o.builtInFirmware = false;
         } else if (arg == "--bootloader" && i + 1 < argc) {
-            bootloaderPath = argv[++i];
-            resetOnOpen = true;
+            o.bootloaderPath = argv[++i];
+            o.resetOnOpen = true;
         } else if (arg == "--trace") {
-            trace = true;
+            o.trace = true;
         } else if (arg == "--reset-on-open") {
-            resetOnOpen = true;
+            o.resetOnOpen = true;
         } else if (arg == "--link" && i + 1 < argc) {
-            linkPath = argv[++i];
+            o.linkPath = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -320,7 +354,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    return -1;
+}
 
+void catchSignals() {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     struct sigaction action {};
     action.sa_handler = onSignal; // no SA_RESTART: the wait below must wake up
@@ -328,28 +365,120 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+}
 
-    std::vector<std::uint8_t> flash(Board::kFlashSize, 0xFF);
+// The flash with the firmware and the bootloader, and the fuses they need; false when one
+// cannot be loaded (the reason is on standard error).
+bool loadFlash(const Options& o, std::vector<std::uint8_t>& flash, Board::Fuses& fuses) {
     std::uint32_t start = 0;
     // The firmware built into the program, so that an installed box needs no file beside it.
-    if (builtInFirmware &&
+    if (o.builtInFirmware &&
         !loadHex(firmware::FirmwareHexLines(), "built-in firmware", flash, start))
-        return 1;
-    if (!firmwarePath.empty() && !loadHexFile(firmwarePath, flash, start)) return 1;
+        return false;
+    if (!o.firmwarePath.empty() && !loadHexFile(o.firmwarePath, flash, start)) return false;
     // A board with a bootloader has its fuses set for it: the boot section starts where the
     // bootloader's code does, and every reset starts there.
-    Board::Fuses fuses;
-    if (!bootloaderPath.empty()) {
-        if (!loadHexFile(bootloaderPath, flash, fuses.bootStart)) return 1;
-        if (Board::BootSectionSize(fuses.bootStart) == 0) {
-            std::fprintf(stderr,
-                         "tessaro-virtual-box: %s: starts at 0x%04X, not at a boot section "
-                         "(0x7000, 0x7800, 0x7C00 or 0x7E00)\n",
-                         bootloaderPath.c_str(), fuses.bootStart);
-            return 1;
-        }
-        fuses.resetIntoBootSection = true;
+    if (o.bootloaderPath.empty()) return true;
+    if (!loadHexFile(o.bootloaderPath, flash, fuses.bootStart)) return false;
+    if (Board::BootSectionSize(fuses.bootStart) == 0) {
+        std::fprintf(stderr,
+                     "tessaro-virtual-box: %s: starts at 0x%04X, not at a boot section "
+                     "(0x7000, 0x7800, 0x7C00 or 0x7E00)\n",
+                     o.bootloaderPath.c_str(), fuses.bootStart);
+        return false;
     }
+    fuses.resetIntoBootSection = true;
+    return true;
+}
+
+// Appends what standard input has ready; false once it has ended.
+bool readInput(std::string& input) {
+    for (;;) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return true;
+        char buffer[512];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        input.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Applies the whole lines of the input, up to a wait in progress.
+void runCommands(State& s, std::string& input) {
+    for (std::size_t nl; s.waitReply.empty() && (nl = input.find('\n')) != std::string::npos;) {
+        std::string line = input.substr(0, nl);
+        input.erase(0, nl + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        if (const std::string reply = command(s, line); !reply.empty()) say(reply);
+    }
+}
+
+// The terminal's opens and closes and its bytes for the chip; true while a client holds it.
+bool serveTerminal(State& s, bool trace) {
+    // A new client resets the board when asked to, as a Uno's DTR does, also when a program
+    // closes the port and opens it again at once (a DTR pulse).
+    for (const bool opened : s.bridge.takeOpensAndCloses()) {
+        say(opened ? "terminal open" : "terminal closed");
+        if (opened && s.resetOnOpen) {
+            s.board.dropPendingHostBytes();
+            s.board.externalReset();
+        }
+    }
+    const bool present = s.bridge.clientPresent();
+    s.board.setHostBaud(present ? s.bridge.clientBaud() : 0);
+    const std::vector<std::uint8_t> fromHost = s.bridge.readAvailable();
+    if (!fromHost.empty()) s.board.hostSend(fromHost.data(), fromHost.size());
+    if (trace) traceBytes("to board", fromHost, s.board.cycles());
+    return present;
+}
+
+// What the event lines last reported, so that only changes are printed.
+struct Reported {
+    int out = -1;
+    int pwm = -1;
+    int resets = 0;
+    bool crash = false;
+};
+
+void reportEvents(State& s, Reported& last) {
+    if (!s.waitReply.empty() && s.board.cycles() >= s.waitUntil) {
+        say(s.waitReply);
+        s.waitReply.clear();
+    }
+    if (s.board.resetCount() != last.resets) {
+        last.resets = s.board.resetCount();
+        say("reset");
+        last.crash = false;
+    }
+    if (s.board.crashed() && !last.crash) {
+        say("crashed");
+        last.crash = true;
+    }
+    const int out = s.board.outputs();
+    if (out != last.out) {
+        say("out " + std::to_string(out) + " " + bits(static_cast<unsigned>(out)));
+        last.out = out;
+    }
+    const int pwm = s.board.pwm();
+    if (pwm != last.pwm) {
+        say("pwm " + std::to_string(pwm));
+        last.pwm = pwm;
+    }
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const int exitCode = parseOptions(argc, argv, options); exitCode >= 0) return exitCode;
+    catchSignals();
+
+    std::vector<std::uint8_t> flash(Board::kFlashSize, 0xFF);
+    Board::Fuses fuses;
+    if (!loadFlash(options, flash, fuses)) return 1;
+    const bool trace = options.trace;
 
     // A real board has a processor of its own; the simulated one shares the host's. On a busy
     // host a stalled simulation shifts the bootloader's time windows against the program's
@@ -359,8 +488,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaro-virtual-box: normal priority (%s)\n", std::strerror(errno));
 
     State s;
-    s.resetOnOpen = resetOnOpen;
-    s.linkPath = linkPath;
+    s.resetOnOpen = options.resetOnOpen;
+    s.linkPath = options.linkPath;
     std::string error;
     if (!s.board.start(flash, fuses, error) || !s.bridge.open(error) || !updateLink(s, error)) {
         std::fprintf(stderr, "tessaro-virtual-box: %s\n", error.c_str());
@@ -387,47 +516,14 @@ int main(int argc, char** argv) {
         return startCycles + static_cast<std::uint64_t>(us) * kCyclesPerUs - skipped;
     };
 
-    int lastOut = -1, lastPwm = -1, lastResets = s.board.resetCount();
-    bool reportedCrash = false;
+    Reported reported;
+    reported.resets = s.board.resetCount();
     std::string input;
     bool stdinOpen = true;
     while (!g_stop && !s.quit && stdinOpen) {
-        // Commands.
-        for (;;) {
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) break;
-            char buffer[512];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                stdinOpen = false;
-                break;
-            }
-            input.append(buffer, static_cast<std::size_t>(n));
-        }
-        for (std::size_t nl; s.waitReply.empty() && (nl = input.find('\n')) != std::string::npos;) {
-            std::string line = input.substr(0, nl);
-            input.erase(0, nl + 1);
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-                line.pop_back();
-            if (line.empty() || line[0] == '#') continue;
-            if (const std::string reply = command(s, line); !reply.empty()) say(reply);
-        }
-
-        // The terminal: a new client resets the board when asked to, as a Uno's DTR does, also
-        // when a program closes the port and opens it again at once (a DTR pulse).
-        for (const bool opened : s.bridge.takeOpensAndCloses()) {
-            say(opened ? "terminal open" : "terminal closed");
-            if (opened && s.resetOnOpen) {
-                s.board.dropPendingHostBytes();
-                s.board.externalReset();
-            }
-        }
-        const bool present = s.bridge.clientPresent();
-        s.board.setHostBaud(present ? s.bridge.clientBaud() : 0);
-        const std::vector<std::uint8_t> fromHost = s.bridge.readAvailable();
-        if (!fromHost.empty()) s.board.hostSend(fromHost.data(), fromHost.size());
-        if (trace) traceBytes("to board", fromHost, s.board.cycles());
+        stdinOpen = readInput(input);
+        runCommands(s, input);
+        const bool present = serveTerminal(s, trace);
 
         // The chip.
         std::uint64_t wall = wallCycles();
@@ -440,30 +536,7 @@ int main(int argc, char** argv) {
         s.bridge.write(toHost);
         if (trace) traceBytes("from board", toHost, s.board.cycles());
 
-        // Events.
-        if (!s.waitReply.empty() && s.board.cycles() >= s.waitUntil) {
-            say(s.waitReply);
-            s.waitReply.clear();
-        }
-        if (s.board.resetCount() != lastResets) {
-            lastResets = s.board.resetCount();
-            say("reset");
-            reportedCrash = false;
-        }
-        if (s.board.crashed() && !reportedCrash) {
-            say("crashed");
-            reportedCrash = true;
-        }
-        const int out = s.board.outputs();
-        if (out != lastOut) {
-            say("out " + std::to_string(out) + " " + bits(static_cast<unsigned>(out)));
-            lastOut = out;
-        }
-        const int pwm = s.board.pwm();
-        if (pwm != lastPwm) {
-            say("pwm " + std::to_string(pwm));
-            lastPwm = pwm;
-        }
+        reportEvents(s, reported);
 
         // Wait for the wall clock, or for a command or bytes from the terminal.
         const std::uint64_t now = wallCycles();
