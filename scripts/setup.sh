@@ -18,6 +18,7 @@ packages=(
   qt6-translations-l10n
   librsvg2-bin desktop-file-utils appstream shared-mime-info groff-base dpkg-dev
   weston qt6-wayland
+  libxcb1-dev libxcb-damage0-dev # the start-up benchmark watches the X server
 )
 # The fuzz build (-DTESSARO_FUZZ=ON, scripts/fuzz.sh) needs clang, its libFuzzer and
 # sanitizer runtimes, and llvm-symbolizer for readable stack traces.
