@@ -133,7 +133,8 @@ void TstJournalFile::syncPolicy() {
         QVERIFY2(now - firstUnsynced <= 1000, qPrintable(QString::number(i)));
         // The timer that syncs without a further sample is due within the same second.
         const int due = policy.dueInMs(now, intervalMs);
-        QVERIFY(unsynced == 0 ? due == -1 : now + due - firstUnsynced <= 1000);
+        QVERIFY(unsynced == 0 ? due == -1
+                              : now + static_cast<std::uint32_t>(due) - firstUnsynced <= 1000);
     }
 }
 

@@ -91,8 +91,8 @@ void TstDiagrammScale::defaultGridLabelsAndCaptions() {
     const auto labels = itemsOf(g, GridItem::Label);
     QCOMPARE(labels.size(), size_t(22));
     for (int k = 0; k <= 10; ++k) {
-        const GridItem& x = labels[k];
-        const GridItem& y = labels[11 + k];
+        const GridItem& x = labels.at(static_cast<std::size_t>(k));
+        const GridItem& y = labels.at(static_cast<std::size_t>(11 + k));
         QCOMPARE(x.text, QString::number(10 * k).rightJustified(3));
         QCOMPARE(y.text, QString::number(10 * k).rightJustified(4));
         // Horizontal labels centred under their line, 4 pixels below the axis.

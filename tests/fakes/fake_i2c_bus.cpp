@@ -28,7 +28,9 @@ bool Bh1750Model::write(const std::uint8_t* bytes, int count) {
 
 int Bh1750Model::read(std::uint8_t* buffer, int count) {
     for (int i = 0; i < count; ++i)
-        buffer[i] = i == 0 ? reading >> 8 : i == 1 ? reading & 0xFF : 0xFF;
+        buffer[i] = static_cast<std::uint8_t>(i == 0   ? reading >> 8
+                                              : i == 1 ? reading & 0xFF
+                                                       : 0xFF);
     return count;
 }
 
@@ -55,7 +57,7 @@ int Ads1115Model::read(std::uint8_t* buffer, int count) {
                                         0x7FFF};
     const std::uint16_t value = registers[m_pointer];
     for (int i = 0; i < count; ++i)
-        buffer[i] = i == 0 ? value >> 8 : i == 1 ? value & 0xFF : 0xFF;
+        buffer[i] = static_cast<std::uint8_t>(i == 0 ? value >> 8 : i == 1 ? value & 0xFF : 0xFF);
     return count;
 }
 

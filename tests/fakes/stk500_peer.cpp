@@ -110,7 +110,7 @@ void Stk500Peer::handle(std::vector<std::uint8_t>& pending) {
             break;
         case 0x64:
             if (pending.size() < 3) return;
-            arguments = 3 + ((pending[1] << 8) | pending[2]);
+            arguments = 3 + static_cast<std::size_t>((pending[1] << 8) | pending[2]);
             break;
         default:
             pending.erase(pending.begin()); // unknown: dropped without reply
@@ -121,9 +121,10 @@ void Stk500Peer::handle(std::vector<std::uint8_t>& pending) {
             m_vanished = true;
             return;
         }
-        const std::vector<std::uint8_t> args(pending.begin() + 1, pending.begin() + 1 + arguments);
+        const auto frameEnd = pending.begin() + static_cast<std::ptrdiff_t>(arguments + 2);
+        const std::vector<std::uint8_t> args(pending.begin() + 1, frameEnd - 1);
         const bool framed = pending[arguments + 1] == EOP;
-        pending.erase(pending.begin(), pending.begin() + arguments + 2);
+        pending.erase(pending.begin(), frameEnd);
         if (!framed) {
             reply({0x15}); // Resp_STK_NOSYNC
             continue;
@@ -181,9 +182,10 @@ void Stk500Peer::handle(std::vector<std::uint8_t>& pending) {
         case 0x74: {
             const std::size_t length = (args[0] << 8) | args[1];
             std::vector<std::uint8_t> out{INSYNC};
-            const std::size_t sent = m_script.readBackLength >= 0
-                                         ? std::min<std::size_t>(length, m_script.readBackLength)
-                                         : length;
+            const std::size_t sent =
+                m_script.readBackLength >= 0
+                    ? std::min(length, static_cast<std::size_t>(m_script.readBackLength))
+                    : length;
             for (std::size_t i = 0; i < sent; ++i) {
                 const std::size_t at = m_address * 2u + i;
                 const std::uint8_t b = at < m_flash.size() ? m_flash[at] : 0xFF;

@@ -40,7 +40,7 @@ private slots:
             const int count = std::uint8_t(bytes[0]);
             QVERIFY(count > 0 && count <= 16);
             if (i + 2 < lines.size()) QCOMPARE(count, 16); // only the last data record may be short
-            next += count;
+            next += static_cast<std::uint32_t>(count);
         }
         QVERIFY(next > 256);
         QVERIFY(next <= 0x7E00); // leaves the Uno's boot section alone

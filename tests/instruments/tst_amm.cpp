@@ -93,8 +93,8 @@ void TstAmm::scales() {
         // Labels stand at ticks 0, 3, 6, 9 and 10 only: compare with a fully labelled scale.
         const AnalGeometry full =
             ComputeAnalGeometry(190, 145, QStringLiteral("a;b;c;d;e;f;g;h;i;j;k"), 1, 0, 255);
-        const int at[] = {0, 3, 6, 9, 10};
-        for (int i = 0; i < 5; ++i)
+        const std::size_t at[] = {0, 3, 6, 9, 10};
+        for (std::size_t i = 0; i < 5; ++i)
             QCOMPARE(g.labels[i].first, full.labels[at[i]].first);
     }
 }

@@ -35,9 +35,10 @@ inline std::vector<std::string> HexImage(std::size_t size, std::size_t record = 
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < size; at += record) {
         const std::size_t n = std::min(record, size - at);
-        lines.push_back(
-            HexLine(static_cast<std::uint16_t>(at),
-                    std::vector<std::uint8_t>(image.begin() + at, image.begin() + at + n)));
+        lines.push_back(HexLine(
+            static_cast<std::uint16_t>(at),
+            std::vector<std::uint8_t>(image.begin() + static_cast<std::ptrdiff_t>(at),
+                                      image.begin() + static_cast<std::ptrdiff_t>(at + n))));
     }
     lines.push_back(":00000001FF");
     if (bytes) *bytes = image;

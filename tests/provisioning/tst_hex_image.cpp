@@ -72,7 +72,7 @@ private slots:
         QVERIFY(std::equal(page1.begin(), page1.end(), bytes.begin() + 128));
         const auto page2 = r.image->page(2, 128);
         QVERIFY(std::equal(page2.begin(), page2.begin() + 44, bytes.begin() + 256));
-        for (int i = 44; i < 128; ++i)
+        for (std::size_t i = 44; i < 128; ++i)
             QCOMPARE(int(page2[i]), 0); // zero padding past the image's end
     }
 

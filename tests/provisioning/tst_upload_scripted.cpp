@@ -37,7 +37,7 @@ std::vector<std::uint8_t> expectedStream(const std::vector<std::uint8_t>& image,
     };
     for (int n = 0; n < pages; ++n) {
         out = concat({out, address(n), {0x64, 0x00, 0x80, 0x46}});
-        for (int i = 0; i < 128; ++i) {
+        for (std::size_t i = 0; i < 128; ++i) {
             const std::size_t at = std::size_t(n) * 128 + i;
             out.push_back(at < image.size() ? image[at] : 0x00);
         }
@@ -79,9 +79,9 @@ private slots:
         QCOMPARE(peer.loadAddresses(), addresses);
         const auto pages = peer.pageWrites();
         QCOMPARE(pages.size(), std::size_t(3));
-        for (int n = 0; n < 3; ++n) {
+        for (std::size_t n = 0; n < 3; ++n) {
             QCOMPARE(pages[n].data.size(), std::size_t(128));
-            for (int i = 0; i < 128; ++i) {
+            for (std::size_t i = 0; i < 128; ++i) {
                 const std::size_t at = std::size_t(n) * 128 + i;
                 QCOMPARE(int(pages[n].data[i]), at < image.size() ? int(image[at]) : 0);
             }
@@ -126,10 +126,11 @@ private slots:
         for (const auto& line : lines) {
             const QByteArray bytes = QByteArray::fromHex(QByteArray::fromStdString(line.substr(1)));
             if (bytes[3] != 0) continue;
-            const int address = (std::uint8_t(bytes[1]) << 8) | std::uint8_t(bytes[2]);
+            const auto address =
+                static_cast<std::size_t>((std::uint8_t(bytes[1]) << 8) | std::uint8_t(bytes[2]));
             image.resize(std::max<std::size_t>(image.size(), address + std::uint8_t(bytes[0])));
-            for (int i = 0; i < std::uint8_t(bytes[0]); ++i)
-                image[address + i] = std::uint8_t(bytes[4 + i]);
+            for (std::size_t i = 0; i < std::uint8_t(bytes[0]); ++i)
+                image[address + i] = std::uint8_t(bytes[static_cast<qsizetype>(4 + i)]);
         }
         QCOMPARE(r.pages, int((image.size() + 127) / 128));
         const auto flash = peer.flash();

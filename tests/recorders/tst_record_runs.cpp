@@ -126,7 +126,7 @@ void TstRecordRuns::continuousRunsAreSeparated() {
     const QStringList runs = table.split(QStringLiteral("\n\n"));
     QCOMPARE(runs.size(), 3);
     const QRegularExpression row(QStringLiteral("^\\d+,\\d\\d\\t\\d+,\\d\\d\\t$"));
-    QList<int> sizes;
+    QList<qsizetype> sizes;
     for (const QString& run : runs) {
         const QStringList rows = run.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(!rows.isEmpty(), qPrintable(table));

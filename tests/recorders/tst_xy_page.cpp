@@ -263,7 +263,8 @@ void TstXyPage::keepsRecordingOnOtherPages() {
     tab->hide();
     for (int v = 0; v < 5; ++v) {
         setInputs(v, v);
-        QTRY_COMPARE(page->recorder().points()[page->recorder().count() - 1].X, v);
+        QTRY_COMPARE(
+            page->recorder().points()[static_cast<std::size_t>(page->recorder().count() - 1)].X, v);
     }
     QVERIFY(page->recorder().count() >= 5);
     QVERIFY(page->xytimer->isActive());

@@ -91,8 +91,8 @@ void TstYtRecorder::tenSecondRunCountsFiveHundredSamples() {
     QVERIFY(!recorder.timer()->isActive());
     QCOMPARE(host.statusHistory, (QStringList{" TY-Schreiber gestartet", " TY-Schreiber beendet"}));
     const auto& s = recorder.samples();
-    for (int j = 0; j < 500; ++j) {
-        QCOMPARE(s[j].t, 20 * j);
+    for (std::uint32_t j = 0; j < 500; ++j) {
+        QCOMPARE(s[j].t, 20 * static_cast<int>(j));
         QCOMPARE(s[j].A, SimulatedValue(1, start + 20u * j));
         QCOMPARE(s[j].B, SimulatedValue(2, start + 20u * j));
     }

@@ -10,11 +10,12 @@
 #include <QString>
 #include <QtGlobal>
 
-inline qint64 timeBudgetMs(qint64 ms) {
+// int, as Qt's waits take it; ten times the longest budget is still far below its limit.
+inline int timeBudgetMs(int ms) {
     static const double scale = [] {
         bool ok = false;
         const double s = qEnvironmentVariable("TESSARO_TIME_SCALE").toDouble(&ok);
         return ok && s > 1 ? s : 1.0;
     }();
-    return static_cast<qint64>(static_cast<double>(ms) * scale);
+    return static_cast<int>(static_cast<double>(ms) * scale);
 }
