@@ -1,7 +1,6 @@
 // The hosts forward to the window, which owns the status bar, the pages, the menu, the
 // message boxes and the held keys.
 #include "window_hosts.h"
-#include "clock.h"
 #include "ltessaro1.h"
 
 #include <QApplication>
@@ -100,7 +99,4 @@ bool WindowUploadHost::ctrlHeld() const {
 }
 void WindowUploadHost::showMessage(const std::string& text) {
     m_form.showMessage(QString::fromStdString(text));
-}
-void WindowUploadHost::sleepMs(int ms) {
-    interfacebox::SleepMs(ms);
 }

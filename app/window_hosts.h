@@ -66,7 +66,6 @@ public:
     void yield() override;
     bool ctrlHeld() const override;
     void showMessage(const std::string& text) override;
-    void sleepMs(int ms) override;
 
 private:
     TForm1& m_form;

@@ -24,11 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 "SIOS-Interface",
                                                 "C-Control",
                                                 "Quintor"};
-    ib::SetWaitSeam(fuzzing::ShortWaits());
+    ib::TimeSeam seam = fuzzing::ShortWaits();
+    seam.clock = [] { return 20000u; };
+    ib::SetTimeSeam(seam);
     fuzzing::ReplyPeer box(data, size, std::nullopt);
     if (!box.start()) return 0;
     ib::commandCodes() = {};
-    ib::SetMillisecondClock([] { return 20000u; });
 
     // As the connect button does it.
     FUZZ_CHECK(ib::OpenSerialPortFromSettings(box.portName()) > 0);
@@ -67,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ib::CloseSerialPort();
     FUZZ_CHECK(ib::SerialHandle() == 0 && !ib::IsConnected());
-    ib::SetMillisecondClock({});
+    ib::SetTimeSeam({});
     return 0;
 }

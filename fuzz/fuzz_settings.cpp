@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ib::serialSettings() = {};
     ib::commandCodes() = {};
     ib::i2cAddresses() = {};
-    ib::SetWaitSeam({[](int) {}, 0});
+    ib::SetTimeSeam({{}, [](int) {}, 0});
 
     FuzzedDataProvider in(data, size);
     const int kind = in.ConsumeIntegralInRange(0, 7);
@@ -251,6 +251,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     ib::SetI2cBus(nullptr);
-    ib::SetWaitSeam({});
+    ib::SetTimeSeam({});
     return 0;
 }

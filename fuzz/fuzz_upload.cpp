@@ -24,12 +24,11 @@ public:
     void yield() override {}
     bool ctrlHeld() const override { return false; }
     void showMessage(const std::string&) override {}
-    void sleepMs(int) override {} // the reset pulse and the pauses: bytes matter here, not time
 };
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    interfacebox::SetWaitSeam(fuzzing::ShortWaits());
+    interfacebox::SetTimeSeam(fuzzing::ShortWaits());
     fuzzing::ReplyPeer board(data, size, std::uint8_t{0x20});
     if (!board.start()) return 0;
     QuietHost host;

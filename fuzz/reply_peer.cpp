@@ -9,10 +9,10 @@
 
 namespace fuzzing {
 
-interfacebox::WaitSeam ShortWaits() {
+interfacebox::TimeSeam ShortWaits() {
     // Long enough for a loaded machine to wake the peer's thread, short against the 500 ms.
     constexpr int kLongestReplyWaitMs = 1;
-    return {[](int) { std::this_thread::yield(); }, kLongestReplyWaitMs};
+    return {{}, [](int) { std::this_thread::yield(); }, kLongestReplyWaitMs};
 }
 
 ReplyPeer::ReplyPeer(const std::uint8_t* script, std::size_t size,

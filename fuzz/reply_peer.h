@@ -20,7 +20,7 @@ namespace fuzzing {
 // The device layer's waits against this peer: no pause before a reply, and a reply the script
 // does not give is given up after a few milliseconds instead of 500 ms. The peer answers
 // within microseconds; the long waits would otherwise cost most of each run.
-interfacebox::WaitSeam ShortWaits();
+interfacebox::TimeSeam ShortWaits();
 
 class ReplyPeer {
 public:

@@ -1,35 +1,27 @@
-// Monotonic millisecond tick and real-time waits, each with a test seam.
+// Monotonic millisecond tick and real-time waits, behind one test seam.
 #include "clock.h"
+#include "device_state.h"
 
 #include <chrono>
 #include <thread>
 
 namespace interfacebox {
 namespace {
-std::function<std::uint32_t()>& clockOverride() {
-    static std::function<std::uint32_t()> clock;
-    return clock;
-}
-
-WaitSeam& waitSeam() {
-    static WaitSeam seam;
+TimeSeam& timeSeam() {
+    static TimeSeam seam;
     return seam;
 }
 } // namespace
 
 std::uint32_t MillisecondTick() {
-    if (auto& clock = clockOverride()) return clock();
+    if (const auto& clock = timeSeam().clock) return clock();
     using namespace std::chrono;
     auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     return static_cast<std::uint32_t>(ms);
 }
 
-void SetMillisecondClock(std::function<std::uint32_t()> clock) {
-    clockOverride() = std::move(clock);
-}
-
 void SleepMs(int ms) {
-    if (const auto& sleep = waitSeam().sleep) {
+    if (const auto& sleep = timeSeam().sleep) {
         sleep(ms);
         return;
     }
@@ -39,13 +31,23 @@ void SleepMs(int ms) {
         std::this_thread::yield();
 }
 
-void SetWaitSeam(WaitSeam seam) {
-    waitSeam() = std::move(seam);
-}
-
 int ReplyWaitMs(int ms) {
-    const int longest = waitSeam().longestReplyWaitMs;
+    const int longest = timeSeam().longestReplyWaitMs;
     return longest > 0 && ms > longest ? longest : ms;
 }
+
+void SetTimeSeam(TimeSeam seam) {
+    timeSeam() = std::move(seam);
+}
+
+void SetMillisecondClock(std::function<std::uint32_t()> clock) {
+    timeSeam().clock = std::move(clock);
+}
+
+namespace detail {
+void ResetTime() {
+    timeSeam() = {};
+}
+} // namespace detail
 
 } // namespace interfacebox

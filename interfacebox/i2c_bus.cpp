@@ -1,5 +1,6 @@
 // Linux i2c-dev access and the module's bus primitives.
 #include "i2c_bus.h"
+#include "device_state.h"
 #include "file_kind.h"
 #include "interfacebox.h"
 
@@ -98,6 +99,13 @@ I2cAddresses& i2cAddresses() {
     static I2cAddresses addresses;
     return addresses;
 }
+
+namespace detail {
+void ResetI2cBus() {
+    SetI2cBus(nullptr);
+    i2cAddresses() = {};
+}
+} // namespace detail
 
 void I2COpenBus() {
     CurrentI2cBus().open(i2cAddresses().busPath);

@@ -2,6 +2,7 @@
 // digital lines, the 12-bit converter at 0x60. Every access ends on the display's address.
 #include "clock.h"
 #include "counts_per_volt.h"
+#include "device_state.h"
 #include "i2c_bus.h"
 #include "i2c_stage.h"
 
@@ -64,6 +65,12 @@ bool readAds1115(int channel, RawValue& value) {
 bool I2CAnalogPresent() {
     return analogPresent;
 }
+
+namespace detail {
+void ResetI2cChips() {
+    analogPresent = false;
+}
+} // namespace detail
 
 namespace detail {
 

@@ -1,6 +1,7 @@
 // HD44780 character display behind a PCF8574 backpack, driven in 4-bit mode. The display's
 // address is the bus's resting target, so nothing here selects it.
 #include "clock.h"
+#include "device_state.h"
 #include "i2c_bus.h"
 #include "interfacebox.h"
 
@@ -46,6 +47,13 @@ std::string replaceCharacters(std::string text) {
     return text;
 }
 } // namespace
+
+namespace detail {
+void ResetLcd() {
+    backlightBit = 0;
+    displayAnswered = false;
+}
+} // namespace detail
 
 void LcdStrobe(std::uint8_t value) {
     writeExpander(static_cast<std::uint8_t>(value | kEnable | backlightBit));

@@ -2,6 +2,7 @@
 // source order (serial box, I2C chips, simulation) and the recorded last values.
 #include "box_protocol.h"
 #include "clock.h"
+#include "device_state.h"
 #include "i2c_bus.h"
 #include "i2c_stage.h"
 #include "interfacebox.h"
@@ -26,6 +27,14 @@ CommandCodes& commandCodes() {
     static CommandCodes codes;
     return codes;
 }
+
+namespace detail {
+void ResetProtocol() {
+    last() = {};
+    commandCodes() = {};
+    StopwatchReset();
+}
+} // namespace detail
 
 void DropConnectionOnError(int value) {
     if (value < 0) {

@@ -1,6 +1,7 @@
 // The serial link: a thin termios wrapper (raw block, one-byte writes, one-byte reads with a
 // total timeout, queue flushes, modem lines) and the module's serial state.
 #include "clock.h"
+#include "device_state.h"
 #include "interfacebox.h"
 #include "serial_state.h"
 #include "terminal_device.h"
@@ -24,6 +25,16 @@ LineSettings& serialSettings() {
     static LineSettings settings;
     return settings;
 }
+
+namespace detail {
+void ResetSerialLink() {
+    CloseSerialPort();
+    const std::uint32_t opens = serialState().opens;
+    serialState() = {};
+    serialState().opens = opens;
+    serialSettings() = {};
+}
+} // namespace detail
 
 namespace {
 speed_t speedCode(int baud) {

@@ -1,4 +1,5 @@
 // "tessaro.ini" in the working directory, section Hard: read once at start, never written.
+#include "device_state.h"
 #include "file_kind.h"
 #include "interfacebox.h"
 
@@ -130,5 +131,11 @@ void LoadHardwareSettings() {
 const std::string& SettingsFileProblem() {
     return lastProblem();
 }
+
+namespace detail {
+void ResetSettings() {
+    lastProblem().clear();
+}
+} // namespace detail
 
 } // namespace interfacebox

@@ -1,5 +1,6 @@
 // Simulated inputs: two slow cosines so that every page shows something without hardware.
 #include "simulation.h"
+#include "device_state.h"
 #include "interfacebox.h"
 
 #include <cmath>
@@ -13,6 +14,12 @@ double simulationFactor = 1.0;
 void SetSimulationFactor(double factor) {
     simulationFactor = factor;
 }
+
+namespace detail {
+void ResetSimulation() {
+    simulationFactor = 1.0;
+}
+} // namespace detail
 
 std::int32_t SimulatedValue(int channel, std::uint32_t millisecondTick) {
     double f = 0.025 * simulationFactor;

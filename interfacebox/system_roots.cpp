@@ -1,5 +1,6 @@
 // The paths behind port discovery and the diagnoses, replaceable by tests.
 #include "system_roots.h"
+#include "device_state.h"
 #include "port_diagnosis.h"
 #include "ports.h"
 
@@ -20,6 +21,12 @@ std::string directory(const std::string& path, const char* fallback) {
 const SystemRoots& systemRoots() {
     return roots();
 }
+
+namespace detail {
+void ResetSystemRoots() {
+    roots() = {};
+}
+} // namespace detail
 
 void SetSystemRoots(const SystemRoots& r) {
     const SystemRoots real;

@@ -1,7 +1,6 @@
 // The upload of the embedded firmware with the one connect after it, for the window's button
 // and the command line; the headless host with the log on standard output and the status
 // texts on standard error.
-#include "clock.h"
 #include "console_output.h"
 #include "exit_status.h"
 #include "firmware_image.h"
@@ -22,7 +21,6 @@ public:
     }
     bool ctrlHeld() const override { return false; }
     void showMessage(const std::string& text) override { showStatus(text); }
-    void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
 };
 } // namespace
 

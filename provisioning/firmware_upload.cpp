@@ -4,6 +4,7 @@
 // bytes go through command() and readReply().
 #include "firmware_upload.h"
 
+#include "clock.h"
 #include "hex_image.h"
 #include "interfacebox.h"
 #include "stk500.h"
@@ -173,7 +174,7 @@ private:
     bool announceAndOpenPort() {
         m_host.clearLog();
         m_host.showStatus("Schnittstelle " + m_portName + " wird geöffnet...");
-        m_host.sleepMs(100);
+        ib::SleepMs(100);
         if (m_host.ctrlHeld()) m_host.showMessage(m_portName);
         if (!openPort(kUnoBaud)) return false;
         m_host.appendLog("Schnittstelle geöffnet.");
@@ -217,10 +218,10 @@ private:
     void resetIntoBootloader() {
         ib::SetDtr(false);
         ib::SetRts(false);
-        m_host.sleepMs(250);
+        ib::SleepMs(250);
         ib::SetDtr(true);
         ib::SetRts(true);
-        m_host.sleepMs(50);
+        ib::SleepMs(50);
         m_host.appendLog("Reset OK, Synchronisation...");
         m_host.yield();
     }
@@ -335,9 +336,9 @@ private:
             send({Cmnd_STK_PROG_PAGE, 0x00, static_cast<std::uint8_t>(kPageSize), MemoryTypeFlash});
             for (std::uint8_t b : m_image.page(static_cast<std::size_t>(n), kPageSize)) {
                 ib::SendByte(b);
-                m_host.sleepMs(0);
+                ib::SleepMs(0);
             }
-            m_host.sleepMs(1);
+            ib::SleepMs(1);
             ib::SendByte(Sync_CRC_EOP);
             if (const Reply r = readReply(); !r.good())
                 return fail(UploadOutcome::TransferFailed, r.mismatch(step));

@@ -16,7 +16,6 @@ public:
     virtual void yield() = 0;                             // let the user interface breathe
     virtual bool ctrlHeld() const = 0;
     virtual void showMessage(const std::string& text) = 0; // plain message box, waits for OK
-    virtual void sleepMs(int ms) = 0;                      // 0 = give up the processor once
 };
 
 } // namespace provisioning

@@ -27,7 +27,6 @@ public:
     void yield() override {}
     bool ctrlHeld() const override { return false; }
     void showMessage(const std::string&) override {}
-    void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
 };
 
 double seconds(std::chrono::steady_clock::time_point since) {

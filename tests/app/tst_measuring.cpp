@@ -4,7 +4,7 @@
 // the large readout, a recorder waiting for its trigger, the dashed second curve, and the
 // calibrated quantities a station of the class sends.
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "fake_recorder_host.h"
 #include "i2c_bus.h"
@@ -64,7 +64,7 @@ const QByteArray kProgram = "[DoIt]\nPROGRAMM\n Schreibe Kurs\nENDE.\n";
 } // namespace
 
 void TstMeasuring::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     errors.clear();
     form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
     form->showError = [this](const QString& message) { errors << message; };
@@ -76,7 +76,7 @@ void TstMeasuring::init() {
 void TstMeasuring::cleanup() {
     form.reset();
     SetMillisecondClock({});
-    fakes::ResetDeviceLayer(); // the bus goes, and its converter with it
+    interfacebox::ResetDeviceLayerState(); // the bus goes, and its converter with it
     adc = nullptr;
 }
 

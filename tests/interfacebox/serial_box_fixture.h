@@ -3,7 +3,7 @@
 #pragma once
 
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 
@@ -26,7 +26,7 @@ inline const Bytes kTwoIds{BOX_CMD_DIN, BOX_CMD_ID, BOX_CMD_ID2};
 // A fresh device layer on a fixed clock, and a box that answers the input reads.
 inline std::unique_ptr<fakes::FakeSerialBox> startBox() {
     using namespace interfacebox;
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     SetMillisecondClock([] { return kTick; });
     auto box = std::make_unique<fakes::FakeSerialBox>();
     box->setReply(BOX_CMD_DIN, 0x81);
@@ -40,7 +40,7 @@ inline std::unique_ptr<fakes::FakeSerialBox> startBox() {
 inline void stopBox(std::unique_ptr<fakes::FakeSerialBox>& box) {
     interfacebox::CloseSerialPort();
     box.reset();
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 // Opens the box's port and connects by its answer to DIN; the box forgets what it received.

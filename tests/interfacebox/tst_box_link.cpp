@@ -4,7 +4,7 @@
 // reconnected by itself, another box on another path, another kind of box on the same path
 // or nothing are never taken, and a port that comes and goes ten times a second.
 #include "box_link.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 #include "time_budget.h"
@@ -65,13 +65,13 @@ private:
 };
 
 void TstBoxLink::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     link = std::make_unique<BoxLink>();
 }
 
 void TstBoxLink::cleanup() {
     link.reset();
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstBoxLink::connectReportsItsEnd() {

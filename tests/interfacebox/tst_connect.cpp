@@ -1,7 +1,7 @@
 // ConnectBox against a scripted box on a pseudo-terminal that answers at once: one probe and
 // the identification, the line settings, a port full of noise, and a port that does not open.
 // The connects that wait for a box are in tst_connect_retries and tst_connect_slow_boxes.
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 
@@ -29,7 +29,7 @@ private:
 };
 
 void TstConnect::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     box = std::make_unique<fakes::FakeSerialBox>();
     QVERIFY(box->isOpen());
     box->setReply(BOX_CMD_DIN, 0x5A);
@@ -39,7 +39,7 @@ void TstConnect::init() {
 void TstConnect::cleanup() {
     CloseSerialPort();
     box.reset();
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstConnect::answeringBoxSeesOneProbe() {

@@ -4,7 +4,7 @@
 // identification, one that answers every second request, and a port that vanishes during
 // the retries or during the identification.
 #include "connect_attempt.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 #include "time_budget.h"
@@ -41,7 +41,7 @@ int probesIn(const Bytes& bytes) {
 } // namespace
 
 void TstConnectRetries::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     box = std::make_unique<fakes::FakeSerialBox>();
     QVERIFY(box->isOpen());
     box->setReply(BOX_CMD_DIN, 0x5A);
@@ -51,7 +51,7 @@ void TstConnectRetries::init() {
 void TstConnectRetries::cleanup() {
     CloseSerialPort();
     box.reset();
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstConnectRetries::outcomes_data() {

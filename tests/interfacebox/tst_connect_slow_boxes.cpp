@@ -2,7 +2,7 @@
 // connect probes again early (for a resetting Uno) must not cost them their identification.
 // A reply that arrives after the next probe has gone out still counts, and late replies to
 // the extra probes are never read as the answer to an identification request.
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 
@@ -22,11 +22,11 @@ private slots:
 };
 
 void TstConnectSlowBoxes::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstConnectSlowBoxes::cleanup() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstConnectSlowBoxes::identifiedAsBefore_data() {

@@ -1,7 +1,7 @@
 // The I2C stage chip by chip against the fake bus: bytes on the bus, values, the source order,
 // presence, and the display address selected again after every access.
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "hd44780_model.h"
 #include "interfacebox.h"
@@ -20,7 +20,7 @@ class TstI2cChips : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup() { fakes::ResetDeviceLayer(); }
+    void cleanup() { interfacebox::ResetDeviceLayerState(); }
     void pcf8591();
     void shortReadCountsAsAbsent();
     void bh1750();
@@ -44,7 +44,7 @@ private:
 static constexpr std::uint32_t kTick = 5000; // simulated A = 217, B = 214
 
 void TstI2cChips::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     SetMillisecondClock([] { return kTick; });
     auto owned = std::make_unique<FakeI2cBus>();
     bus = owned.get();

@@ -1,7 +1,7 @@
 // The I2C bus as a teacher meets it: why a bus does not open (over a fake machine's /dev, /sys,
 // /proc and /etc and the real Linux bus), whether that deserves a word, and which configured
 // chips answer (against the fake bus), and which the overview's presence labels show.
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "fake_serial_box.h"
 #include "fake_system_tree.h"
@@ -66,12 +66,12 @@ private:
 };
 
 void TstI2cDiagnosis::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     m_tree = std::make_unique<FakeSystemTree>();
 }
 
 void TstI2cDiagnosis::cleanup() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     m_tree.reset();
 }
 

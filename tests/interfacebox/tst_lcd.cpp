@@ -1,7 +1,7 @@
 // The character display against the HD44780 backpack model: the initialisation from every
 // state the controller may be in, expander bytes of a strobe, the character replacements,
 // cursor addresses, backlight, clear and off, and a missing display.
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "hd44780_model.h"
 #include "interfacebox.h"
@@ -21,7 +21,7 @@ class TstLcd : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup() { fakes::ResetDeviceLayer(); }
+    void cleanup() { interfacebox::ResetDeviceLayerState(); }
     void initialisation_data();
     void initialisation();
     void strobedNibbles();
@@ -42,7 +42,7 @@ private:
 };
 
 void TstLcd::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     auto owned = std::make_unique<fakes::FakeI2cBus>();
     bus = owned.get();
     display = &bus->attach<fakes::Hd44780BackpackModel>(0x27, 20, 4);

@@ -1,7 +1,7 @@
 // A port name opens a serial terminal under /dev or nothing: names that climb out of /dev,
 // files, FIFOs, folders and devices that are no terminal are refused with a German reason
 // before anything is written (most are never even opened), and a pseudo-terminal connects.
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 #include "open_watch.h"
@@ -45,7 +45,7 @@ bool readable(int fd) {
 } // namespace
 
 void TstPortRefusal::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     m_tmp = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tessaro-port-XXXXXX"));
     QVERIFY(m_tmp->isValid());
     if (QFileInfo(QStringLiteral("/dev/shm")).isDir())
@@ -55,7 +55,7 @@ void TstPortRefusal::init() {
 void TstPortRefusal::cleanup() {
     m_devShm.reset();
     m_tmp.reset();
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstPortRefusal::refused_data() {

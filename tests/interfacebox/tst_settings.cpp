@@ -1,7 +1,8 @@
 // The settings file "tessaro.ini" in the working directory: every key, defaults for what is
 // missing or unusable, 8-bit truncation, the bus path, the greeting, that it is never written,
 // and that a bus path which is no I2C adapter is never written to.
-#include "device_layer_reset.h"
+#include "clock.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "fake_serial_box.h"
 #include "hd44780_model.h"
@@ -47,7 +48,7 @@ private:
 };
 
 void TstSettings::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
@@ -56,7 +57,7 @@ void TstSettings::init() {
 void TstSettings::cleanup() {
     QDir::setCurrent(m_startDir);
     m_dir.reset();
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstSettings::writeIni(const QByteArray& content) {

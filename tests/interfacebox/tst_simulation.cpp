@@ -1,6 +1,6 @@
 // The simulated inputs through the clock seam, the digital inputs in simulation, the stopwatch.
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "interfacebox.h"
 
 #include <QTest>
@@ -10,8 +10,8 @@ using namespace interfacebox;
 class TstSimulation : public QObject {
     Q_OBJECT
 private slots:
-    void init() { fakes::ResetDeviceLayer(); }
-    void cleanup() { fakes::ResetDeviceLayer(); }
+    void init() { interfacebox::ResetDeviceLayerState(); }
+    void cleanup() { interfacebox::ResetDeviceLayerState(); }
     void formula_data();
     void formula();
     void inputBRunsFourPercentFaster_data();

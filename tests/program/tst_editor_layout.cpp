@@ -1,7 +1,7 @@
 // The editor's page controls at the window's start width: every command and condition tab
 // visible, on several rows where one is too narrow, tabs chosen by mouse and keys, and the
 // drop-down lists showing their designed number of rows.
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_program_page_host.h"
 #include "program_page.h"
 
@@ -26,7 +26,7 @@ class TstEditorLayout : public QObject {
 
 private slots:
     void init() {
-        fakes::ResetDeviceLayer();
+        interfacebox::ResetDeviceLayerState();
         host = std::make_unique<FakeProgramPageHost>();
         window = std::make_unique<QMainWindow>();
         auto* tabSheet6 = new QWidget;

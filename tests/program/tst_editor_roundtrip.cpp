@@ -1,6 +1,6 @@
 // A program built only through the editor's pages is saved, loads back identically, and
 // runs with "tessaro --run".
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "editor_clicks.h"
 #include "fake_program_page_host.h"
 #include "program_file.h"
@@ -36,7 +36,7 @@ class TstEditorRoundTrip : public QObject {
 
 private slots:
     void init() {
-        fakes::ResetDeviceLayer();
+        interfacebox::ResetDeviceLayerState();
         tabSheet6 = std::make_unique<QWidget>();
         page = new ProgramPage(tabSheet6.get(), host);
         page->SelectFirstEntries();

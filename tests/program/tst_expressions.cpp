@@ -1,7 +1,7 @@
 // Values and conditions: normalised lines, patterns, numbers, terms, the Zahl register and
 // every kind of condition, on the simulated inputs with a fixed clock.
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "expressions.h"
 #include "interfacebox.h"
 #include "simulation.h"
@@ -27,7 +27,7 @@ class TstExpressions : public QObject {
 
 private slots:
     void init() {
-        fakes::ResetDeviceLayer();
+        interfacebox::ResetDeviceLayerState();
         m_now = kTenSeconds;
         interfacebox::SetMillisecondClock([this] { return m_now; });
     }

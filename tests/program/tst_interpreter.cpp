@@ -1,7 +1,7 @@
 // Program execution through the engine with a fake host, the simulated inputs and a fixed
 // clock: commands, loops, branches, waits, the end test and the run's start and stop.
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_program_host.h"
 #include "interfacebox.h"
 #include "program_run.h"
@@ -109,7 +109,7 @@ class TstInterpreter : public QObject {
 
 private slots:
     void init() {
-        fakes::ResetDeviceLayer();
+        interfacebox::ResetDeviceLayerState();
         m_now = kTenSeconds;
         interfacebox::SetMillisecondClock([this] { return m_now; });
         host = std::make_unique<FakeProgramHost>();

@@ -1,7 +1,7 @@
 // The editor offscreen, through its real buttons, lists and keys: the pages and lists as
 // designed, inserting commands and blocks, value checks, deleting lines, loading a line back,
 // F5, the context menu and the main menu.
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "editor_clicks.h"
 #include "fake_program_page_host.h"
 #include "program_page.h"
@@ -53,7 +53,7 @@ private slots:
         builtFor = function;
         window.reset();
         host.reset();
-        fakes::ResetDeviceLayer();
+        interfacebox::ResetDeviceLayerState();
         host = std::make_unique<FakeProgramPageHost>();
         window = std::make_unique<QMainWindow>();
         window->menuBar()->addMenu(&host->menu);

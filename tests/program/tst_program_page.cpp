@@ -1,6 +1,6 @@
 // The program page offscreen: program list, RUN page controls, file actions, dropped files,
 // the command-line file and the window title.
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_program_page_host.h"
 #include "program_file.h"
 #include "program_page.h"
@@ -50,7 +50,7 @@ class TstProgramPage : public QObject {
 
 private slots:
     void init() {
-        fakes::ResetDeviceLayer();
+        interfacebox::ResetDeviceLayerState();
         host = std::make_unique<FakeProgramPageHost>();
         tabSheet6 = std::make_unique<QWidget>();
         page = new ProgramPage(tabSheet6.get(), *host);

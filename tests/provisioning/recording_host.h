@@ -1,8 +1,6 @@
-// An UploadHost for tests: records the log, the status texts and the message boxes; sleeps
-// for real (the peers on the other side of the line keep real time).
+// An UploadHost for tests: records the log, the status texts and the message boxes.
 #pragma once
 
-#include "clock.h"
 #include "upload_host.h"
 
 #include <string>
@@ -26,7 +24,6 @@ public:
     void yield() override { ++yields; }
     bool ctrlHeld() const override { return ctrl; }
     void showMessage(const std::string& text) override { messages.push_back(text); }
-    void sleepMs(int ms) override { interfacebox::SleepMs(ms); }
 
     bool logged(const std::string& line) const {
         for (const auto& l : log)

@@ -1,6 +1,10 @@
 // The upload dialogue against a scripted STK500v1 peer on a pseudo-terminal: a successful
 // upload checked byte by byte, and the failures that need no time-out to show. Those that do
-// wait for real time-outs are in tst_upload_timeouts and tst_upload_faults.
+// wait for real time-outs are in tst_upload_timeouts and tst_upload_faults. The peer answers
+// at once and has no reset to wait out, so the upload's sleeps (the reset pulse, the pauses
+// before replies, the pacing) are skipped; the real bootloader's timing is tst_upload_optiboot's.
+#include "clock.h"
+#include "device_state.h"
 #include "firmware_image.h"
 #include "firmware_upload.h"
 #include "hex_lines.h"
@@ -9,6 +13,8 @@
 #include "recording_host.h"
 
 #include <QTest>
+
+#include <thread>
 
 using namespace provisioning;
 
@@ -57,7 +63,13 @@ private:
     PeerFixture m_peers;
 
 private slots:
-    void cleanup() { m_peers.end(); }
+    void init() {
+        interfacebox::SetTimeSeam({{}, [](int) { std::this_thread::yield(); }, 0});
+    }
+    void cleanup() {
+        m_peers.end();
+        interfacebox::ResetDeviceLayerState();
+    }
 
     void successfulUploadByteByByte() {
         std::vector<std::uint8_t> image;

@@ -3,7 +3,7 @@
 // file names, a lost box ending the run, and a run that goes on while the page is hidden.
 #include "bit_page.h"
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "fake_recorder_host.h"
 #include "fake_serial_box.h"
@@ -41,7 +41,7 @@ private:
 };
 
 void TstBitPage::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     host = fakes::FakeRecorderHost();
     now = 70000;
     SetMillisecondClock([this] { return now; });
@@ -62,7 +62,7 @@ void TstBitPage::init() {
 void TstBitPage::cleanup() {
     tab.reset();
     SetMillisecondClock({});
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 // Sets the inputs and runs the tick that samples them `ms` after the run's first sample.

@@ -1,7 +1,7 @@
 // The headless recording command in real time: short runs on the simulation printed as export
 // tables, as CSV or (bit) as a Value Change Dump, the time limit, continuous runs apart, a
 // recording stopped early, and the settings file, which counts without a port too.
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "record_command.h"
 #include "recording_text.h"
@@ -173,7 +173,7 @@ void TstRecordRuns::settingsFileChoosesTheChips() {
     QString status;
     const QStringList rows = record(o, status);
     QDir::setCurrent(startDir);
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     QVERIFY2(rows.size() > 10, qPrintable(rows.join(QLatin1Char('|'))));
     for (const QString& r : rows)
         QVERIFY2(r.endsWith(QStringLiteral("\t2,00\t1,00")), qPrintable(r));

@@ -4,7 +4,7 @@
 // including one into a folder that cannot be written.
 #include "bit_page.h"
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "fake_recorder_host.h"
 #include "interfacebox.h"
@@ -126,7 +126,7 @@ private:
 };
 
 void TstRecorderOverlay::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     host = SavingHost();
     now = 50000;
     SetMillisecondClock([this] { return now; });
@@ -152,7 +152,7 @@ void TstRecorderOverlay::init() {
 void TstRecorderOverlay::cleanup() {
     tab.reset();
     SetMillisecondClock({});
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstRecorderOverlay::recordYt(bool stop) {

@@ -5,7 +5,7 @@
 // written stops with a status text while the recording goes on in memory.
 #include "bit_recorder.h"
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "export_formats.h"
 #include "fake_recorder_host.h"
 #include "file_size_limit.h"
@@ -117,7 +117,7 @@ private:
 };
 
 void TstRecordingJournal::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     host = fakes::FakeRecorderHost();
     now = 100000;
     SetMillisecondClock([this] { return now; });
@@ -128,7 +128,7 @@ void TstRecordingJournal::init() {
 
 void TstRecordingJournal::cleanup() {
     SetMillisecondClock({});
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstRecordingJournal::everyCountedSampleReadsBack_data() {

@@ -4,7 +4,7 @@
 // triggered run, cancelling, continuous runs, and sources the recorder does not sample itself.
 #include "bit_recorder.h"
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "fake_recorder_host.h"
 #include "i2c_bus.h"
@@ -50,7 +50,7 @@ private:
 };
 
 void TstTrigger::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     host = fakes::FakeRecorderHost();
     now = 100000;
     SetMillisecondClock([this] { return now; });
@@ -63,7 +63,7 @@ void TstTrigger::init() {
 
 void TstTrigger::cleanup() {
     SetMillisecondClock({});
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstTrigger::tick(TimedRecorder& recorder, int n) {

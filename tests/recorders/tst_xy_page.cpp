@@ -2,7 +2,7 @@
 // recording, the exclusive-or cursor (one marker, none after a repaint), recorded segments, the
 // ink bar, the axis lists, the range switch, export and automatic saving.
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "fake_recorder_host.h"
 #include "interfacebox.h"
@@ -58,7 +58,7 @@ private:
 };
 
 void TstXyPage::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     host = fakes::FakeRecorderHost();
     SetMillisecondClock([] { return 777u; });
     auto bus = std::make_unique<fakes::FakeI2cBus>();
@@ -78,7 +78,7 @@ void TstXyPage::init() {
 void TstXyPage::cleanup() {
     tab.reset();
     SetMillisecondClock({});
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstXyPage::startUpState() {

@@ -1,7 +1,7 @@
 // The XY recorder model: changed points only, the start with a constant input, the ink bar,
 // the limit of 8190 counted points, status texts, failed readings, rates and saving.
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "fake_recorder_host.h"
 #include "fake_serial_box.h"
@@ -39,7 +39,7 @@ private:
 };
 
 void TstXyRecorder::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     host = fakes::FakeRecorderHost();
     SetMillisecondClock([] { return 12345u; });
     auto bus = std::make_unique<fakes::FakeI2cBus>();
@@ -51,7 +51,7 @@ void TstXyRecorder::init() {
 
 void TstXyRecorder::cleanup() {
     SetMillisecondClock({});
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstXyRecorder::constantInputRecordsOnePointAfterTheStartRepaint() {

@@ -2,7 +2,7 @@
 // choice, labels and curves (newest segment and redraw), channel and duration changes, the
 // clipboard and picture export, automatic saving with its file error, the table view.
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "fake_recorder_host.h"
 #include "interfacebox.h"
@@ -55,7 +55,7 @@ private:
 };
 
 void TstYtPage::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     host = fakes::FakeRecorderHost();
     now = 50000;
     SetMillisecondClock([this] { return now; });
@@ -76,7 +76,7 @@ void TstYtPage::init() {
 void TstYtPage::cleanup() {
     tab.reset();
     SetMillisecondClock({});
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 void TstYtPage::setInputs(int a, int b) {

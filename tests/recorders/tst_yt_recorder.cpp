@@ -3,7 +3,7 @@
 // readings (a lost box ends the run; continuous mode waits for it), automatic saving and the
 // export of what was recorded.
 #include "clock.h"
-#include "device_layer_reset.h"
+#include "device_state.h"
 #include "fake_i2c_bus.h"
 #include "fake_recorder_host.h"
 #include "fake_serial_box.h"
@@ -45,7 +45,7 @@ private:
 };
 
 void TstYtRecorder::init() {
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
     host = fakes::FakeRecorderHost();
     now = 100000;
     SetMillisecondClock([this] { return now; });
@@ -53,7 +53,7 @@ void TstYtRecorder::init() {
 
 void TstYtRecorder::cleanup() {
     SetMillisecondClock({});
-    fakes::ResetDeviceLayer();
+    interfacebox::ResetDeviceLayerState();
 }
 
 int TstYtRecorder::runToEnd(YtRecorder& recorder, std::uint32_t stepMs) {
