@@ -37,10 +37,6 @@ void TForm1::buildClassMenu() {
     };
     connect(station, &StationPublisher::statusChanged, this,
             [this](const QString& text) { showStatus(text); });
-    overview->readingsTaken = [this](int a, int b, int d) {
-        stationReadings.noteAnalog(a, b);
-        stationReadings.noteInputs(d);
-    };
     // The recorders publish once their pages exist: a recorder whose page was never built
     // has recorded nothing.
     const auto cpv = [this] { return CountsPerVolt(); };

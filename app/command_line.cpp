@@ -199,16 +199,16 @@ int probe(const std::string& port) {
     return ok ? kExitOk : kExitFailed;
 }
 
-// The upload of the window's set-up button without a window. The board restarts into the
-// new firmware meanwhile; one connect follows it out of its bootloader, as the window's does.
+// The upload of the window's set-up button without a window; its one connect afterwards is a
+// probe that prints what answered.
 int uploadFirmware(const std::string& port) {
     int appArgc = 1;
     char name[] = "tessaro";
     char* appArgv[] = {name, nullptr};
     QCoreApplication app(appArgc, appArgv);
     loadSettings();
-    const int code = provisioning::UploadFirmwareFromCommandLine(port);
-    if (code == kExitOk) probeOnce(port);
+    const int code =
+        provisioning::UploadFirmwareFromCommandLine(port, [&port] { probeOnce(port); });
     ShutdownHardware();
     return code;
 }

@@ -10,7 +10,6 @@
 #include "status_texts.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <cstdio>
 #include <utility>
 
@@ -92,10 +91,6 @@ void OverviewPage::buildConnectionControls() {
     });
     connect(ListBoxCOM, &QListWidget::itemSelectionChanged, this,
             [this] { ListBox1SelectionChange(); });
-    showMessage = [this](const QString& text) { QMessageBox::information(this, QString(), text); };
-    showError = [this](const QString& text) {
-        QMessageBox::warning(this, QStringLiteral("Keine Verbindung"), text);
-    };
 }
 
 void OverviewPage::SetPortListHint() {
@@ -109,8 +104,8 @@ void OverviewPage::Button1Click() {
     const QList<QListWidgetItem*> selected = ListBoxCOM->selectedItems();
     const QString port = selected.isEmpty() ? QString() : selected.first()->text();
     LineSettings line = serialSettings();
-    if (ctrlHeld && ctrlHeld()) {
-        if (showMessage) showMessage(port + QStringLiteral(":19200,8,N,2"));
+    if (m_host->ctrlHeld()) {
+        m_host->showMessage(port + QStringLiteral(":19200,8,N,2"));
         line = kQuintorLine;
     }
     // The connect runs from the event loop: meters elsewhere, recorders and program runs go
@@ -124,7 +119,7 @@ void OverviewPage::showWaiting(const QString& status) {
     // stays usable) and a status text.
     if (!m_busyCursor) QApplication::setOverrideCursor(Qt::BusyCursor);
     m_busyCursor = true;
-    if (showStatus) showStatus(status);
+    m_host->showStatus(status);
 }
 
 void OverviewPage::endConnectWait() {
@@ -134,7 +129,7 @@ void OverviewPage::endConnectWait() {
 
 void OverviewPage::connectDone(const ConnectResult& result) {
     endConnectWait();
-    if (showStatus) showStatus(QString::fromStdString(result.status));
+    m_host->showStatus(QString::fromStdString(result.status));
     // The status bar keeps its short text; why the port did not open goes to the terminal
     // that started the window and, after a click, into a message box, as does what is known
     // about a port that opened but gave no answer.
@@ -145,16 +140,16 @@ void OverviewPage::connectDone(const ConnectResult& result) {
     else if (!result.answered)
         reason = NoAnswerText(m_connectPort);
     if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
-    if (!reason.empty() && explain && showError) showError(QString::fromStdString(reason));
+    if (!reason.empty() && explain) m_host->showError(QString::fromStdString(reason));
     takeOverOutputs(result.answered);
     ApplyPollRule(m_onOverviewPage);
-    if (result.answered && boxBack) boxBack();
+    if (result.answered) m_host->boxBack();
 }
 
 void OverviewPage::reconnected(const ConnectResult& result) {
-    if (showStatus) showStatus(QString::fromStdString(result.status));
+    m_host->showStatus(QString::fromStdString(result.status));
     takeOverOutputs(true);
-    if (boxBack) boxBack();
+    m_host->boxBack();
 }
 
 void OverviewPage::takeOverOutputs(bool answered) {
@@ -166,10 +161,10 @@ void OverviewPage::takeOverOutputs(bool answered) {
 void OverviewPage::NoHardClick() {
     CloseSerialPort();
     CheckBoxNeedle->setChecked(IsConnected());
-    if (showStatus) showStatus(QLatin1String(kConnectionLostStatus));
+    m_host->showStatus(QLatin1String(kConnectionLostStatus));
     // A watched box is now lost: the link reports it (and waits for its return).
     link->check();
-    if (boxGone) boxGone();
+    m_host->boxGone();
 }
 
 void OverviewPage::Timer1Timer() {
@@ -190,7 +185,7 @@ void OverviewPage::ShowI2cBusProblem() {
     if (!I2cBusExpected()) return;
     const std::string problem = I2cBusProblemText();
     if (problem.empty()) return;
-    if (showStatus) showStatus(QStringLiteral(" ") + QString::fromStdString(problem));
+    m_host->showStatus(QStringLiteral(" ") + QString::fromStdString(problem));
     std::fprintf(stderr, "%s\n", problem.c_str());
 }
 

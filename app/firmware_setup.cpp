@@ -1,7 +1,6 @@
 // "&Arduino Uno R3 einmalig einrichten": confirmation, the upload through the board's
 // bootloader with its log in dmemo, then the connect and the overview page. Part of TForm1,
 // whose other half is ltessaro1.cpp.
-#include "firmware_image.h"
 #include "firmware_upload.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
@@ -27,16 +26,13 @@ bool TForm1::Button3Click() {
     overview->link->forget();
     WindowUploadHost host(*this);
     const provisioning::UploadResult result =
-        provisioning::UploadFirmware(port.toStdString(), firmware::FirmwareHexLines(), host);
+        provisioning::UploadFirmwareAndConnect(port.toStdString(), host, [this] {
+            overview->Button1Click();
+            PageControl1->setCurrentIndex(PageIndex(Page::Overview));
+        });
     // The log is hidden: what to check when no bootloader answered is told where the user
     // looks.
     if (!result.advice.empty()) reportError(QString::fromStdString(result.advice));
-    if (result.ok() && !heldKeys.ctrl()) {
-        // The board restarts into the new firmware (and, on an Uno, resets again when the
-        // connect opens its port): one connect, whose probes follow it out of its bootloader.
-        overview->Button1Click();
-        PageControl1->setCurrentIndex(PageIndex(Page::Overview));
-    }
     PageControl1Change(PageControl1->currentIndex());
     return result.ok();
 }

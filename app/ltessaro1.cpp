@@ -89,7 +89,7 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     // Only the overview, the page the window opens on, is built now; every other page builds
     // itself when first shown or first used.
     // The overview goes in first, since the first page added is shown at once.
-    overview = new OverviewPage;
+    overview = new OverviewPage(m_overviewHost);
     PageControl1->addTab(overview, QStringLiteral("&Ein-/Ausgänge"));
     startup_trace::mark("overview page");
     TabSheet1 = new PageSheet([this] { ensureStartPage(); });
@@ -103,24 +103,6 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QMainWindow(pare
     m_extendedKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), this);
     connect(m_extendedKey, &QShortcut::activated, this, [this] { MenuItemXClick(); });
 
-    overview->showStatus = [this](const QString& text) { showStatus(text); };
-    overview->ctrlHeld = [this] { return heldKeys.ctrl(); };
-    // Recordings never go on with the simulation in place of a lost box; a continuous one
-    // starts its next run when a box is connected again. A recorder whose page was never
-    // built has never recorded.
-    overview->boxGone = [this] {
-        if (YtPage* yt = ytPage.ifBuilt()) yt->recorder().boxCheck();
-        if (XyPage* xy = xyPage.ifBuilt()) xy->recorder().boxCheck();
-        if (BitPage* bits = bitPage.ifBuilt()) bits->recorder().boxCheck();
-    };
-    overview->boxBack = [this] {
-        if (YtPage* yt = ytPage.ifBuilt()) yt->recorder().boxReturned();
-        if (BitPage* bits = bitPage.ifBuilt()) bits->recorder().boxReturned();
-    };
-    overview->rangeChanged = [this](bool threeVolt) {
-        ytPage->ApplyVoltageRange(threeVolt);
-        xyPage->ApplyVoltageRange(threeVolt);
-    };
     confirm = [this](const QString& text) {
         QString shown = text;
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -180,6 +180,7 @@ private:
     void buildClassMenu();
     void resumePublishing();
 
+    WindowOverviewHost m_overviewHost{*this};
     WindowRecorderHost m_recorderHost{*this};
     WindowProgramHost m_programHost{*this};
     QStringList m_pendingErrors;

@@ -58,7 +58,7 @@ QString hexByte(int value) {
 }
 } // namespace
 
-OverviewPage::OverviewPage(QWidget* parent) : QWidget(parent) {
+OverviewPage::OverviewPage(OverviewHost& host, QWidget* parent) : QWidget(parent), m_host(&host) {
     resize(427, 427);
 
     LabelE1 = label(this, 5, 14, QStringLiteral("Analog Eingang A"));
@@ -221,7 +221,7 @@ void OverviewPage::Timer2Timer() {
     LabelIN->setToolTip(hexByte(d));
     if (ToggleBoxGet() != LastDigitalOutputs()) ToggleBoxSet();
     Anal3->setValue(LastAnalogOutput());
-    if (readingsTaken) readingsTaken(a, b, d);
+    m_host->readingsTaken(a, b, d);
 }
 
 void OverviewPage::setCalibrations(const InputCalibrations& calibrations) {
@@ -256,7 +256,7 @@ void OverviewPage::CheckBox2Change() {
     Anal2->setScale(Anal1->Scale());
     Anal1->setMax(255);
     m_countsPerVolt = threeVolt ? kCountsPerVolt3V3 : kCountsPerVolt5V;
-    if (rangeChanged) rangeChanged(threeVolt);
+    m_host->rangeChanged(threeVolt);
     Anal1->update();
 }
 

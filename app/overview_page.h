@@ -8,6 +8,7 @@
 #include "box_link.h"
 #include "calibration.h"
 #include "counts_per_volt.h"
+#include "overview_host.h"
 #include "shape.h"
 
 #include <QCheckBox>
@@ -20,12 +21,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
-#include <functional>
 
 class OverviewPage : public QWidget {
     Q_OBJECT
 public:
-    explicit OverviewPage(QWidget* parent = nullptr);
+    explicit OverviewPage(OverviewHost& host, QWidget* parent = nullptr);
     ~OverviewPage() override;
 
     // The window's start-up stages that belong to this page.
@@ -55,15 +55,9 @@ public:
     // off, no permission, not an adapter) is named in the status bar with what helps.
     void ShowI2cBusProblem();
 
-    // Hooks the window sets: status bar text, and what the range switch changes elsewhere.
-    std::function<void(const QString&)> showStatus;
-    std::function<void(bool threeVolt)> rangeChanged;
-    // The connection was dropped (a failed reading, a lost port, "Seriell trennen"), and a
-    // box is connected again (by itself or by a click): the recorders follow.
-    std::function<void()> boxGone;
-    std::function<void()> boxBack;
-    // The readings of each poll (A, B, inputs), for whoever publishes them.
-    std::function<void(int a, int b, int d)> readingsTaken;
+    // The window's side; a test puts its own host in between.
+    OverviewHost& host() const { return *m_host; }
+    void setHost(OverviewHost& host) { m_host = &host; }
 
     // Controls, named as in the window design.
     QLabel *LabelCalA, *LabelCalB; // calibrated A and B, right of LabelE1 and LabelE2
@@ -92,14 +86,6 @@ public:
     QTimer* Timer2;
     QTimer* TimerCOM;
 
-    // The Ctrl key at the moment of a click, from the window's held keys; unset: not held.
-    std::function<bool()> ctrlHeld;
-    // Shows the Ctrl-connect message box; replaceable for tests.
-    std::function<void(const QString&)> showMessage;
-    // Shows why a clicked connect could not open its port, or what is known about a port
-    // that gave no answer (a message box); replaceable for tests.
-    std::function<void(const QString&)> showError;
-
 signals:
     // Every poll, with the readings of A and B (the large readout follows them).
     void inputsPolled(int a, int b);
@@ -126,6 +112,7 @@ private:
     void setToggleCaptionColour(QPushButton* toggle);
     void showCalibrated(QLabel* label, int input, double volts);
     void describePorts();
+    OverviewHost* m_host;
     bool m_onOverviewPage = true;
     bool m_busyCursor = false;
     std::string m_connectPort;

@@ -4,10 +4,44 @@
 #include "ltessaro1.h"
 
 #include <QApplication>
+#include <QMessageBox>
+
+void WindowOverviewHost::showStatus(const QString& text) {
+    m_form.showStatus(text);
+}
+bool WindowOverviewHost::ctrlHeld() const {
+    return m_form.heldKeys.ctrl();
+}
+void WindowOverviewHost::showMessage(const QString& text) {
+    QMessageBox::information(m_form.overview, QString(), text);
+}
+void WindowOverviewHost::showError(const QString& text) {
+    QMessageBox::warning(m_form.overview, QStringLiteral("Keine Verbindung"), text);
+}
+void WindowOverviewHost::rangeChanged(bool threeVolt) {
+    m_form.ytPage->ApplyVoltageRange(threeVolt);
+    m_form.xyPage->ApplyVoltageRange(threeVolt);
+}
+// Recordings never go on with the simulation in place of a lost box; a continuous one starts
+// its next run when a box is connected again. A recorder whose page was never built has never
+// recorded.
+void WindowOverviewHost::boxGone() {
+    if (YtPage* yt = m_form.ytPage.ifBuilt()) yt->recorder().boxCheck();
+    if (XyPage* xy = m_form.xyPage.ifBuilt()) xy->recorder().boxCheck();
+    if (BitPage* bits = m_form.bitPage.ifBuilt()) bits->recorder().boxCheck();
+}
+void WindowOverviewHost::boxBack() {
+    if (YtPage* yt = m_form.ytPage.ifBuilt()) yt->recorder().boxReturned();
+    if (BitPage* bits = m_form.bitPage.ifBuilt()) bits->recorder().boxReturned();
+}
+void WindowOverviewHost::readingsTaken(int a, int b, int d) {
+    m_form.stationReadings.noteAnalog(a, b);
+    m_form.stationReadings.noteInputs(d);
+}
 
 WindowRecorderHost::WindowRecorderHost(TForm1& form)
     : DesktopRecorderHost(form.heldKeys, &form), m_form(form) {}
-void WindowRecorderHost::NoHardClick() {
+void WindowRecorderHost::readingFailed() {
     m_form.NoHardClick();
 }
 void WindowRecorderHost::showStatus(const QString& text) {

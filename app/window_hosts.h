@@ -1,17 +1,36 @@
-// The window's side of the hosts: what the recorders, the program page and the firmware
-// upload may ask of it. Each reads Ctrl from the window's one source of held keys.
+// The window's side of the hosts: what the overview, the recorders, the program page and the
+// firmware upload may ask of it. Each reads Ctrl from the window's one source of held keys.
 #pragma once
 
+#include "overview_host.h"
 #include "program_page_host.h"
 #include "recorder_ui.h"
 #include "upload_host.h"
 
 class TForm1;
 
+// The message boxes belong to the overview page; the events reach the recorders and the class
+// network's live readings.
+class WindowOverviewHost : public OverviewHost {
+public:
+    explicit WindowOverviewHost(TForm1& form) : m_form(form) {}
+    void showStatus(const QString& text) override;
+    bool ctrlHeld() const override;
+    void showMessage(const QString& text) override;
+    void showError(const QString& text) override;
+    void rangeChanged(bool threeVolt) override;
+    void boxGone() override;
+    void boxBack() override;
+    void readingsTaken(int a, int b, int d) override;
+
+private:
+    TForm1& m_form;
+};
+
 class WindowRecorderHost : public DesktopRecorderHost {
 public:
     explicit WindowRecorderHost(TForm1& form);
-    void NoHardClick() override;
+    void readingFailed() override;
     void showStatus(const QString& text) override;
     double countsPerVolt() const override;
     InputCalibrations calibrations() const override;

@@ -1,5 +1,6 @@
-// The headless firmware upload: the same dialogue as the window's button, with the log on
-// standard output and the status texts on standard error.
+// The upload of the embedded firmware with the one connect after it, for the window's button
+// and the command line; the headless host with the log on standard output and the status
+// texts on standard error.
 #include "console_output.h"
 #include "exit_status.h"
 #include "firmware_image.h"
@@ -23,9 +24,18 @@ public:
 };
 } // namespace
 
-int UploadFirmwareFromCommandLine(const std::string& portName) {
-    ConsoleHost host;
+UploadResult UploadFirmwareAndConnect(const std::string& portName, UploadHost& host,
+                                      const std::function<void()>& connect) {
     const UploadResult result = UploadFirmware(portName, firmware::FirmwareHexLines(), host);
+    // Ctrl skips the connect: the user connects later, by hand.
+    if (result.ok() && !host.ctrlHeld() && connect) connect();
+    return result;
+}
+
+int UploadFirmwareFromCommandLine(const std::string& portName,
+                                  const std::function<void()>& connect) {
+    ConsoleHost host;
+    const UploadResult result = UploadFirmwareAndConnect(portName, host, connect);
     if (result.ok()) return kExitOk;
     // The window's texts leave a failed transfer at "Übertragung..."; here the last line
     // says which step failed and what came instead.

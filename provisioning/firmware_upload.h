@@ -1,11 +1,12 @@
 // The one-click firmware upload through the board's serial bootloader (STK500 version 1), with
 // a read-back of every page before the programming mode is left: the Uno's optiboot at
 // 115200 baud, or the older bootloader of Nano clones and older Unos at 57600 baud. The
-// confirmation before it and the connects and the overview page after it are the window's.
+// confirmation before it is the window's; how the box is connected after it is the caller's.
 #pragma once
 
 #include "upload_host.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,20 @@ struct UploadResult {
 UploadResult UploadFirmware(const std::string& portName, const std::vector<std::string>& hexLines,
                             UploadHost& host);
 
+// The set-up of an interface box, as the window's button and the command line run it: the
+// embedded firmware uploaded to `portName`, then, after a verified upload and unless Ctrl is
+// held, `connect` once. The board restarts into the new firmware (and an Uno resets again when
+// the connect opens its port), so that one connect, whose probes follow it out of its
+// bootloader, finds the box. The window connects through its link and shows the overview; the
+// command line probes once.
+UploadResult UploadFirmwareAndConnect(const std::string& portName, UploadHost& host,
+                                      const std::function<void()>& connect);
+
 // The headless upload for the command line: no confirmation, log lines to standard output,
-// status texts to standard error, the embedded firmware image; after a failure the reason as
-// the last line on standard error. Returns 0 only on a verified upload, 1 otherwise.
-int UploadFirmwareFromCommandLine(const std::string& portName);
+// status texts to standard error, the embedded firmware image, then `connect` as above; after
+// a failure the reason as the last line on standard error. Returns 0 only on a verified
+// upload, 1 otherwise.
+int UploadFirmwareFromCommandLine(const std::string& portName,
+                                  const std::function<void()>& connect = {});
 
 } // namespace provisioning

@@ -31,7 +31,7 @@ class HeadlessHost : public RecorderHost {
 public:
     HeadlessHost(std::FILE* err, std::function<void()> boxLost, InputCalibrations calibrations)
         : m_err(err), m_boxLost(std::move(boxLost)), m_calibrations(std::move(calibrations)) {}
-    void NoHardClick() override {
+    void readingFailed() override {
         interfacebox::CloseSerialPort();
         showStatus(QLatin1String(interfacebox::kConnectionLostStatus));
         if (m_boxLost) m_boxLost();
@@ -271,7 +271,7 @@ RecordSession::RecordSession(const RecordOptions& options, std::FILE* out, std::
         finish(m_timed && m_timed->waitingForBox() ? kExitBoxLost : kExitOk);
     });
     QObject::connect(m_link.get(), &interfacebox::BoxLink::lost, &m_loop,
-                     [this] { m_host->NoHardClick(); });
+                     [this] { m_host->readingFailed(); });
     QObject::connect(m_link.get(), &interfacebox::BoxLink::reconnected, &m_loop,
                      [this](const interfacebox::ConnectResult& result) {
                          m_host->showStatus(QString::fromStdString(result.status));

@@ -12,8 +12,9 @@ class RecorderHost {
 public:
     virtual ~RecorderHost() = default;
 
-    // After a negative reading: drop the connection and report it.
-    virtual void NoHardClick() = 0;
+    // A reading of -1: the box stopped answering. The host drops the connection and reports
+    // it (the window runs NoHardClick).
+    virtual void readingFailed() = 0;
     // Replaces the whole status bar text.
     virtual void showStatus(const QString& text) = 0;
     // A status text that a recording repeats with a new count at every point; a host may show
@@ -46,6 +47,7 @@ public:
     }
 
     // The directory all recorders save into, ending with "/"; empty means no files are written.
-    // Held in memory only.
-    QString saveDirectory;
+    // One for all recorders of a host; without a window there is none.
+    virtual QString saveDirectory() const { return {}; }
+    virtual void setSaveDirectory(const QString& directory) { (void)directory; }
 };

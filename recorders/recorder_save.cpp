@@ -79,7 +79,7 @@ void SaveRecorderAs(RecorderHost& host, TDiagramm* diagram, const RecorderOverla
     if (!diagram || !overlay) return;
     QString filter;
     QString path = host.chooseSaveFile(SaveFilterList(src.bitRecorder),
-                                       host.saveDirectory + src.suggestion, filter);
+                                       host.saveDirectory() + src.suggestion, filter);
     if (path.isEmpty()) return;
     const SaveFormat format = ChooseSaveFormat(path, filter, src.bitRecorder);
     SaveRecorderFile(host, path, format, *diagram, *overlay, src);

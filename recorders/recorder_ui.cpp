@@ -89,8 +89,8 @@ QComboBox* FixedList(const QStringList& items, int selected) {
 
 void ChooseSaveDirectory(RecorderHost& host) {
     const QString dir = host.chooseDirectory();
-    if (!dir.isEmpty()) host.saveDirectory = dir + QLatin1Char('/');
-    host.showMessage(host.saveDirectory);
+    if (!dir.isEmpty()) host.setSaveDirectory(dir + QLatin1Char('/'));
+    host.showMessage(host.saveDirectory());
 }
 
 bool CtrlChoosesDirectory(RecorderHost& host) {
@@ -137,7 +137,8 @@ void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
     }
     if (count <= 0) return;
     const bool toggleView = host.rightShiftHeld();
-    const bool toFile = !toClipboard && !host.saveDirectory.isEmpty();
+    const QString directory = host.saveDirectory();
+    const bool toFile = !toClipboard && !directory.isEmpty();
     // A slow tick without a save directory and with the table out of sight needs no table.
     const bool showTable = !grid->isHidden() || toggleView;
     if (toClipboard || toFile || showTable) {
@@ -151,7 +152,7 @@ void ExportRecorderText(RecorderHost& host, bool toClipboard, int count,
             host.showStatus(QStringLiteral(" Messdaten in der Zwischenablage"));
         } else if (toFile) {
             QString reason;
-            if (!SaveTextFile(host.saveDirectory + fileName, FileText(rows), &reason))
+            if (!SaveTextFile(directory + fileName, FileText(rows), &reason))
                 host.showStatus(FileErrorStatus(reason));
         }
     }

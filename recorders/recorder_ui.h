@@ -19,8 +19,8 @@
 #include <QToolButton>
 #include <functional>
 
-// Reads Ctrl and the right Shift key from the given source of held keys and shows real
-// dialogs; the window supplies the rest.
+// Reads Ctrl and the right Shift key from the given source of held keys, shows real dialogs
+// and keeps the save directory that its recorders share; the window supplies the rest.
 class DesktopRecorderHost : public RecorderHost {
 public:
     explicit DesktopRecorderHost(const HeldKeys& keys, QWidget* dialogParent = nullptr);
@@ -31,10 +31,13 @@ public:
     void showError(const QString& text) override;
     QString chooseSaveFile(const QString& filters, const QString& suggestion,
                            QString& selectedFilter) override;
+    QString saveDirectory() const override { return m_saveDirectory; }
+    void setSaveDirectory(const QString& directory) override { m_saveDirectory = directory; }
 
 private:
     const HeldKeys& m_keys;
     QWidget* m_dialogParent;
+    QString m_saveDirectory; // held in memory only
 };
 
 // The parts every recorder page has, named by the page (ytgrid, BitBtnYT, ytmenu, ...).

@@ -89,7 +89,7 @@ std::optional<std::int32_t> TimedRecorder::triggerReading() {
 bool TimedRecorder::waitTick() {
     const std::optional<std::int32_t> reading = triggerReading();
     if (!reading) {
-        m_host.NoHardClick();
+        m_host.readingFailed();
         endByLoss();
         return false;
     }
@@ -121,7 +121,7 @@ void TimedRecorder::tick() {
     boxCheck();
     if (!m_running || m_waitingForBox) return;
     if (!readInputs()) {
-        m_host.NoHardClick();
+        m_host.readingFailed();
         // Only a box fails a reading: the run ends rather than going on with the simulation.
         endByLoss();
         return;

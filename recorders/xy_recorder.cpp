@@ -58,7 +58,7 @@ void XyRecorder::tick() {
     const std::int32_t a = interfacebox::ReadAnalogInput(1);
     const std::int32_t b = a < 0 ? a : interfacebox::ReadAnalogInput(2);
     if (b < 0) {
-        m_host.NoHardClick();
+        m_host.readingFailed();
         // Only a box fails a reading: a recording ends rather than going on with the simulation.
         endByLoss();
         return;

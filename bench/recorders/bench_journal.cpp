@@ -18,7 +18,7 @@
 namespace {
 class BenchHost : public RecorderHost {
 public:
-    void NoHardClick() override {}
+    void readingFailed() override {}
     void showStatus(const QString& text) override { last = text; }
     double countsPerVolt() const override { return interfacebox::kCountsPerVolt5V; }
     QString last;

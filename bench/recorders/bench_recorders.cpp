@@ -22,7 +22,7 @@
 namespace {
 class BenchHost : public RecorderHost {
 public:
-    void NoHardClick() override {}
+    void readingFailed() override {}
     void showStatus(const QString&) override {}
     double countsPerVolt() const override { return interfacebox::kCountsPerVolt5V; }
 };

@@ -67,7 +67,7 @@ struct Counts {
 class SoakRecorderHost : public RecorderHost {
 public:
     explicit SoakRecorderHost(Counts& counts) : m_counts(counts) {}
-    void NoHardClick() override { ++m_counts.timeouts; }
+    void readingFailed() override { ++m_counts.timeouts; }
     void showStatus(const QString&) override {}
     double countsPerVolt() const override { return ib::kCountsPerVolt5V; }
 

@@ -2,6 +2,7 @@
 // identify, outputs taken over, Ctrl connect, a port that does not open and why, the port
 // list's count rule and what it names. The connects that wait for a box are in
 // tst_connection_waits.
+#include "fake_overview_host.h"
 #include "fake_serial_box.h"
 #include "fake_system_tree.h"
 #include "interfacebox.h"
@@ -48,13 +49,13 @@ private slots:
 
 private:
     std::unique_ptr<TForm1> form;
-    QStringList errors; // what the connection control's message boxes showed
+    // The page's message boxes as texts: host->errors holds what a connect explained.
+    std::unique_ptr<fakes::FakeOverviewHost> host;
 };
 
 void TstConnection::init() {
     form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
-    errors.clear();
-    form->overview->showError = [this](const QString& text) { errors << text; };
+    host = std::make_unique<fakes::FakeOverviewHost>(*form->overview);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
@@ -107,12 +108,10 @@ void TstConnection::ctrlConnectUses19200TwoStopBits() {
     box.setReply(BOX_CMD_DIN, 1);
     box.setReply(BOX_CMD_ID, BOX_ID_FIRMWARE);
     OverviewPage* p = form->overview;
-    QString shown;
-    p->showMessage = [&](const QString& text) { shown = text; };
     form->heldKeys.holdCtrl(true);
     selectPort(p, portOf(box));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
-    QCOMPARE(shown, portOf(box) + QStringLiteral(":19200,8,N,2"));
+    QCOMPARE(host->messages, QStringList{portOf(box) + QStringLiteral(":19200,8,N,2")});
     QTRY_VERIFY(IsConnected());
     termios tio{};
     QCOMPARE(tcgetattr(box.slaveFd(), &tio), 0);
@@ -157,7 +156,7 @@ void TstConnection::clickExplainsAPortThatDoesNotOpen() {
     if (steppedDown) QCOMPARE(::seteuid(0), 0);
     if (master >= 0) ::close(master);
     QCOMPARE(form->statusText(), QStringLiteral(" Keine Verbindung."));
-    QCOMPARE(errors, QStringList{expected});
+    QCOMPARE(host->errors, QStringList{expected});
     QVERIFY(!IsConnected());
 }
 
@@ -171,12 +170,13 @@ void TstConnection::onlyAClickExplains() {
     selectPort(p, QStringLiteral("ttyDoesNotExist9"));
     p->Button1Click();
     QCOMPARE(form->statusText(), QStringLiteral(" Keine Verbindung."));
-    QVERIFY(errors.isEmpty());
+    QVERIFY(host->errors.isEmpty());
     // Enter on the overview presses the button: that is a click, and it is explained.
     form->PageControl1->setCurrentIndex(1);
     QTest::keyClick(form->PageControl1->tabBar(), Qt::Key_Return);
-    QCOMPARE(errors.size(), 1);
-    QVERIFY(errors.first().startsWith(QStringLiteral("Die Schnittstelle /dev/ttyDoesNotExist9")));
+    QCOMPARE(host->errors.size(), 1);
+    QVERIFY(
+        host->errors.first().startsWith(QStringLiteral("Die Schnittstelle /dev/ttyDoesNotExist9")));
 }
 
 void TstConnection::portListCountRule() {
@@ -228,7 +228,7 @@ void TstConnection::portListNamesAdaptersAndLeavesTheConsoleAlone() {
     QCOMPARE(item->toolTip(),
              QStringLiteral("CH340 (Arduino-Nachbau), USB 1a86:7523, \"USB Serial\""));
     QVERIFY(!console.opened());
-    QVERIFY(errors.isEmpty());
+    QVERIFY(host->errors.isEmpty());
     // Named explicitly (--port), the console port is offered all the same.
     p->AddPort(QStringLiteral("ttyS0"));
     p->Timer1Timer();

@@ -4,6 +4,7 @@
 // answers only after a few probes (busy cursor and status meanwhile), and the user's ways out
 // of a connect: pressing the button again, "Seriell trennen", another page, closing the
 // window.
+#include "fake_overview_host.h"
 #include "fake_serial_box.h"
 #include "fake_system_tree.h"
 #include "interfacebox.h"
@@ -37,13 +38,13 @@ private slots:
 
 private:
     std::unique_ptr<TForm1> form;
-    QStringList errors; // what the connection control's message boxes showed
+    // The page's message boxes as texts: host->errors holds what a connect explained.
+    std::unique_ptr<fakes::FakeOverviewHost> host;
 };
 
 void TstConnectionWaits::init() {
     form = std::make_unique<TForm1>(QStringList{QStringLiteral("tessaro")});
-    errors.clear();
-    form->overview->showError = [this](const QString& text) { errors << text; };
+    host = std::make_unique<fakes::FakeOverviewHost>(*form->overview);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 }
@@ -97,14 +98,14 @@ void TstConnectionWaits::notRecognised() {
     QVERIFY(p->Timer2->isActive());
     QVERIFY(!QApplication::overrideCursor());
     if (!brltty) {
-        QVERIFY(errors.isEmpty()); // nothing known beyond the status text
+        QVERIFY(host->errors.isEmpty()); // nothing known beyond the status text
         return;
     }
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().startsWith(QStringLiteral(
+    QCOMPARE(host->errors.size(), 1);
+    QVERIFY2(host->errors.first().startsWith(QStringLiteral(
                  "Der USB-Seriell-Adapter CH340 (Arduino-Nachbau) (USB 1a86:7523) ist vom "
                  "Braillezeilen-Dienst brltty (PID 812) belegt")),
-             qPrintable(errors.first()));
+             qPrintable(host->errors.first()));
 }
 
 void TstConnectionWaits::waitsForABoxThatAnswersLate() {
@@ -115,10 +116,9 @@ void TstConnectionWaits::waitsForABoxThatAnswersLate() {
     OverviewPage* p = form->overview;
     // What the status bar showed, and the cursor at that moment.
     QList<QPair<QString, bool>> shown;
-    p->showStatus = [&](const QString& text) {
+    host->statusShown = [&](const QString& text) {
         const QCursor* cursor = QApplication::overrideCursor();
         shown << qMakePair(text, cursor && cursor->shape() == Qt::BusyCursor);
-        form->showStatus(text);
     };
     selectPort(p, portOf(box));
     QTest::mouseClick(p->Button1, Qt::LeftButton);
@@ -132,7 +132,7 @@ void TstConnectionWaits::waitsForABoxThatAnswersLate() {
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(IsConnected());
     QVERIFY(p->CheckBoxNeedle->isChecked());
-    p->showStatus = [this](const QString& text) { form->showStatus(text); };
+    host->statusShown = nullptr;
 }
 
 void TstConnectionWaits::waysOutOfAConnect_data() {

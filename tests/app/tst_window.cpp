@@ -1,6 +1,7 @@
 // How the main window behaves offscreen: a long status text keeps the window's width, Enter
 // on the overview page connects, the window is centred, all six page tabs are visible, and a
 // file named at start that is no program is refused once the window is open.
+#include "fake_overview_host.h"
 #include "ltessaro1.h"
 #include "program_file.h"
 #include "select_port.h"
@@ -78,14 +79,13 @@ private slots:
         if (focus == QLatin1String("CheckBoxX10")) target = p->CheckBoxX10;
         target->setFocus();
         QSignalSpy clicked(p->Button1, &QPushButton::clicked);
-        QStringList explained;
-        p->showError = [&](const QString& text) { explained << text; };
+        fakes::FakeOverviewHost host(*p); // host.errors: what the click explained
         const Qt::KeyboardModifiers modifiers =
             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         QTest::keyClick(target, Qt::Key(key), modifiers);
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(form->statusText(), QStringLiteral(" Keine Verbindung."));
-        QCOMPARE(explained.size(), 1); // as after a click: why the port did not open
+        QCOMPARE(host.errors.size(), 1); // as after a click: why the port did not open
         QVERIFY(!p->ToggleBoxes[3]->isChecked());
     }
 

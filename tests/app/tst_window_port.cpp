@@ -1,6 +1,7 @@
 // The window opened with "--port": the port (a pseudo-terminal of the virtual box) joins the
 // port list, stays through the list's refreshes, is selected, and connects to the firmware.
 #include "command_line.h"
+#include "fake_overview_host.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
 #include "virtual_box.h"
@@ -101,12 +102,11 @@ void TstWindowPort::missingPortKeepsTheShortStatus() {
     open({"--port", "pts/987654"});
     OverviewPage* p = form->overview;
     const QString hint = p->ListBoxCOM->toolTip();
-    QStringList explained;
-    p->showError = [&](const QString& text) { explained << text; };
+    fakes::FakeOverviewHost host(*p); // host.errors: what the click explained
     QTest::mouseClick(p->Button1, Qt::LeftButton);
     QCOMPARE(form->statusText(), QStringLiteral(" Keine Verbindung."));
-    QCOMPARE(explained.size(), 1);
-    QVERIFY(explained.first().startsWith(
+    QCOMPARE(host.errors.size(), 1);
+    QVERIFY(host.errors.first().startsWith(
         QStringLiteral("Die Schnittstelle /dev/pts/987654 gibt es nicht. Vorhanden: ")));
     QCOMPARE(p->ListBoxCOM->toolTip(), hint);
     QVERIFY(!IsConnected());

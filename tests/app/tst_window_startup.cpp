@@ -4,6 +4,7 @@
 // range switch or a program's recorder command that reaches a page not yet built, and work
 // queued for after the first paint.
 #include "command_line.h"
+#include "fake_overview_host.h"
 #include "fake_serial_box.h"
 #include "interfacebox.h"
 #include "ltessaro1.h"
@@ -178,10 +179,9 @@ void TstWindowStartup::connectOptionConnectsOnceTheWindowIsPainted() {
     ApplyWindowOptions(*form, options);
     // The connect's first status text tells whether the window had painted by then.
     std::optional<bool> paintedAtConnect;
-    const auto status = form->overview->showStatus;
-    form->overview->showStatus = [&](const QString& text) {
+    fakes::FakeOverviewHost host(*form->overview);
+    host.statusShown = [&](const QString&) {
         if (!paintedAtConnect) paintedAtConnect = form->firstPaintDone();
-        status(text);
     };
     QVERIFY(!IsConnected());
     QTRY_VERIFY(IsConnected());

@@ -1,4 +1,4 @@
-// A recorder host for tests: records status texts, NoHardClick calls and dialogs, and lets the
+// A recorder host for tests: records status texts, failed readings and dialogs, and lets the
 // test hold Ctrl or the right Shift key, answer the directory dialog and set the calendar
 // clock.
 #pragma once
@@ -12,7 +12,7 @@ namespace fakes {
 
 class FakeRecorderHost : public RecorderHost {
 public:
-    void NoHardClick() override { ++noHardClicks; }
+    void readingFailed() override { ++readingFailures; }
     void showStatus(const QString& text) override {
         status = text;
         statusHistory << text;
@@ -27,18 +27,23 @@ public:
     }
     void showMessage(const QString& text) override { messages << text; }
     void showError(const QString& text) override { errors << text; }
+    QString saveDirectory() const override { return m_saveDirectory; }
+    void setSaveDirectory(const QString& directory) override { m_saveDirectory = directory; }
 
     double k = 51.0;
     bool ctrl = false;
     bool rightShift = false;
     QString directoryAnswer;          // empty: the dialog is cancelled
     std::function<QDateTime()> clock; // empty: the system's clock
-    int noHardClicks = 0;
+    int readingFailures = 0;
     int directoryDialogs = 0;
     QString status;
     QStringList statusHistory;
     QStringList messages;
     QStringList errors;
+
+private:
+    QString m_saveDirectory;
 };
 
 } // namespace fakes

@@ -257,6 +257,35 @@ private slots:
         QCOMPARE(host.messages, std::vector<std::string>{peer.portName()});
     }
 
+    // One connect follows a verified upload, none a failed one, nor one made with Ctrl held.
+    void connectsOnceAfterAVerifiedUpload_data() {
+        QTest::addColumn<bool>("portExists");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<int>("connects");
+        QTest::newRow("verified") << true << false << 1;
+        QTest::newRow("verified, Ctrl held") << true << true << 0;
+        QTest::newRow("port missing") << false << false << 0;
+    }
+
+    void connectsOnceAfterAVerifiedUpload() {
+        QFETCH(bool, portExists);
+        QFETCH(bool, ctrl);
+        QFETCH(int, connects);
+        const std::string port = portExists ? m_peers.start().portName() : "ttyNOSUCHPORT";
+        RecordingHost host;
+        host.ctrl = ctrl;
+        int connected = 0;
+        int handleAtConnect = 0;
+        const UploadResult r = UploadFirmwareAndConnect(port, host, [&] {
+            handleAtConnect = interfacebox::SerialHandle();
+            ++connected;
+        });
+        QCOMPARE(r.ok(), portExists);
+        QCOMPARE(connected, connects);
+        // The upload has closed its port before the connect opens it again.
+        QVERIFY(handleAtConnect <= 0);
+    }
+
     void commandLineEntry() {
         Stk500Peer& peer = m_peers.start();
         QCOMPARE(UploadFirmwareFromCommandLine(peer.portName()), 0);

@@ -26,7 +26,7 @@
 namespace {
 class CrashHost : public RecorderHost {
 public:
-    void NoHardClick() override {}
+    void readingFailed() override {}
     void showStatus(const QString& text) override {
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     }

@@ -165,7 +165,7 @@ void TstBitPage::inputsOneAndEightGive129() {
 
 void TstBitPage::continuousSlowRunWritesAStampedFile() {
     QTemporaryDir dir;
-    host.saveDirectory = dir.path() + QLatin1Char('/');
+    host.setSaveDirectory(dir.path() + QLatin1Char('/'));
     page->bitdauer->setChecked(true);
     page->ddtime->setCurrentIndex(12);
     page->ddtimeChange();
@@ -192,7 +192,7 @@ void TstBitPage::lostBoxEndsTheRun() {
     QCOMPARE(page->recorder().samples()[0].v, 0x42);
     box.vanish();
     tickAt(20, 0x81);
-    QCOMPARE(host.noHardClicks, 1);
+    QCOMPARE(host.readingFailures, 1);
     QCOMPARE(page->recorder().count(), 1);
     QCOMPARE(page->ButtonDD->text(), QStringLiteral("&Start"));
     QCOMPARE(host.status, QStringLiteral(" Bit-Schreiber beendet: Verbindung zur Box verloren."));

@@ -239,7 +239,7 @@ void TstXyPage::ctrlClickChoosesTheDirectory() {
     host.ctrl = true;
     host.directoryAnswer = QStringLiteral("/tmp/xy");
     page->ButtonXYClick();
-    QCOMPARE(host.saveDirectory, QStringLiteral("/tmp/xy/"));
+    QCOMPARE(host.saveDirectory(), QStringLiteral("/tmp/xy/"));
     QCOMPARE(host.messages, QStringList{"/tmp/xy/"});
     QVERIFY(!page->recorder().recording());
 }
@@ -272,7 +272,7 @@ void TstXyPage::keepsRecordingOnOtherPages() {
 
 void TstXyPage::exportToClipboardAndFile() {
     QTemporaryDir dir;
-    host.saveDirectory = dir.path() + QLatin1Char('/');
+    host.setSaveDirectory(dir.path() + QLatin1Char('/'));
     setInputs(0, 120);
     page->ComboBoxXYX->setCurrentIndex(2);
     page->ComboBoxXYXChange();

@@ -178,7 +178,7 @@ void TstXyRecorder::lostBoxEndsTheRecording() {
         box.setSilent(true);
     QSignalSpy moved(&recorder, &XyRecorder::cursorMoved);
     recorder.tick();
-    QCOMPARE(host.noHardClicks, 1);
+    QCOMPARE(host.readingFailures, 1);
     QCOMPARE(lost.count(), 1);
     QVERIFY(!recorder.recording());
     QCOMPARE(changed.last().first().toBool(), false);

@@ -168,7 +168,7 @@ void TstYtPage::ctrlClickOnlyChoosesTheDirectory() {
     host.directoryAnswer = answer;
     QTest::mouseClick(page->ButtonYT, Qt::LeftButton);
     QCOMPARE(host.directoryDialogs, 1);
-    QCOMPARE(host.saveDirectory, directory);
+    QCOMPARE(host.saveDirectory(), directory);
     QCOMPARE(host.messages, QStringList{directory});
     QCOMPARE(page->ButtonYT->text(), QStringLiteral("&Start"));
     QVERIFY(!page->YTtimer->isActive());
@@ -315,13 +315,13 @@ void TstYtPage::ctrlCopiesThePicture() {
 
 void TstYtPage::slowRunSavesAndSurvivesAFileError() {
     QTemporaryDir dir;
-    host.saveDirectory = dir.path() + QLatin1Char('/');
+    host.setSaveDirectory(dir.path() + QLatin1Char('/'));
     startManual(12, 0); // 30 minutes: a tick every 1200 ms
     const QString file = dir.filePath(QStringLiteral("TY.txt"));
     QCOMPARE(readFile(file), QStringLiteral("0,00\t2,00\t\n"));
     tickAfter(1200);
     QCOMPARE(readFile(file), QStringLiteral("0,00\t2,00\t\n1,20\t2,00\t\n"));
-    host.saveDirectory = dir.filePath(QStringLiteral("weg")) + QLatin1Char('/');
+    host.setSaveDirectory(dir.filePath(QStringLiteral("weg")) + QLatin1Char('/'));
     tickAfter(1200);
     QCOMPARE(host.status, QStringLiteral(" Datei-Fehler! Datei oder Ordner nicht gefunden"));
     QCOMPARE(page->ButtonYT->text(), QStringLiteral("&Stop"));
@@ -333,7 +333,7 @@ void TstYtPage::slowRunSavesAndSurvivesAFileError() {
 
 void TstYtPage::continuousSlowRunWritesAStampedFile() {
     QTemporaryDir dir;
-    host.saveDirectory = dir.path() + QLatin1Char('/');
+    host.setSaveDirectory(dir.path() + QLatin1Char('/'));
     page->ytdauer->setChecked(true);
     startManual(12, 0);
     const QStringList files = QDir(dir.path()).entryList(QDir::Files);
@@ -345,7 +345,7 @@ void TstYtPage::continuousSlowRunWritesAStampedFile() {
 
 void TstYtPage::ctrlAtASaveTickCopiesThePictureInstead() {
     QTemporaryDir dir;
-    host.saveDirectory = dir.path() + QLatin1Char('/');
+    host.setSaveDirectory(dir.path() + QLatin1Char('/'));
     startManual(12, 0);
     QGuiApplication::clipboard()->clear();
     host.ctrl = true;

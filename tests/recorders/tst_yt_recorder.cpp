@@ -226,7 +226,7 @@ void TstYtRecorder::lostBoxEndsTheRun() {
     if (loss == 2) CloseSerialPort(); // the overview's poll met the loss first
     now += 20;
     recorder.tick();
-    QCOMPARE(host.noHardClicks, loss == 2 ? 0 : 1);
+    QCOMPARE(host.readingFailures, loss == 2 ? 0 : 1);
     QCOMPARE(lost.count(), 1);
     // The samples read from the box are kept; no simulated one follows them.
     QCOMPARE(recorder.count(), 2);
