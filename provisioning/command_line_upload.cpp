@@ -26,7 +26,7 @@ public:
 
 UploadResult UploadFirmwareAndConnect(const std::string& portName, UploadHost& host,
                                       const std::function<void()>& connect) {
-    const UploadResult result = UploadFirmware(portName, firmware::FirmwareHexLines(), host);
+    UploadResult result = UploadFirmware(portName, firmware::FirmwareHexLines(), host);
     // Ctrl skips the connect: the user connects later, by hand.
     if (result.ok() && !host.ctrlHeld() && connect) connect();
     return result;
