@@ -88,7 +88,7 @@ private slots:
         QFETCH(QString, lastStatus);
         const auto& lines = firmware::FirmwareHexLines();
         const auto image = BuildFlashImage(lines, 32768).image.value();
-        const int flipped = std::max(script.flipReadBackByte, 0);
+        const auto flipped = static_cast<std::size_t>(std::max(script.flipReadBackByte, 0));
         char got[8], want[8];
         std::snprintf(got, sizeof got, "0x%02X", std::uint8_t(~image.bytes[flipped]));
         std::snprintf(want, sizeof want, "0x%02X", image.bytes[flipped]);

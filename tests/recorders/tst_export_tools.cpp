@@ -191,9 +191,9 @@ void TstExportTools::vcdReadBySigrok() {
                                   .arg(std::lround(-origin / unit))));
     QCOMPARE(read.size(), unitOf(s.back()) + 1);
     // Every time unit holds the sample taken last at or before it.
-    int j = 0;
+    std::size_t j = 0;
     for (int k = 0; k < read.size(); ++k) {
-        while (j + 1 < count && unitOf(s[j + 1]) <= k)
+        while (j + 1 < static_cast<std::size_t>(count) && unitOf(s[j + 1]) <= k)
             ++j;
         QList<int> expected;
         for (int b = 0; b < 8; ++b)

@@ -230,16 +230,19 @@ void TstTrigger::preTriggerSamplesComeBeforeTimeZero() {
         tick(recorder);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(recorder.count(), counted);
-    const auto& s = recorder.samples();
+    const auto& samples = recorder.samples();
+    const auto s = [&](int j) -> const YtSample& {
+        return samples.at(static_cast<std::size_t>(j));
+    };
     // The step is at t = 0; the samples before it are the last ones taken while waiting.
-    QCOMPARE(s[kept].t, 0);
-    QCOMPARE(s[kept].A, 204);
+    QCOMPARE(s(kept).t, 0);
+    QCOMPARE(s(kept).A, 204);
     for (int j = 0; j < kept; ++j) {
-        QCOMPARE(s[j].t, -20 * (kept - j));
-        QCOMPARE(s[j].A, 51);
+        QCOMPARE(s(j).t, -20 * (kept - j));
+        QCOMPARE(s(j).A, 51);
     }
     for (int j = kept + 1; j < counted; ++j)
-        QCOMPARE(s[j].t, 20 * (j - kept));
+        QCOMPARE(s(j).t, 20 * (j - kept));
     // The export starts at the negative times.
     const ExportTable table = recorder.exportTable();
     QCOMPARE(table.size(), counted);
