@@ -156,7 +156,7 @@ OverviewPage::OverviewPage(OverviewHost& host, QWidget* parent) : QWidget(parent
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Change(); });
     connect(CheckBoxNeedle, &QCheckBox::toggled, this, [this] { CheckBoxNeedleChange(); });
     connect(CheckBoxX10, &QCheckBox::toggled, this,
-            [this](bool on) { SetSimulationFactor(on ? 10.0 : 1.0); });
+            [](bool on) { SetSimulationFactor(on ? 10.0 : 1.0); });
     connect(CheckBoxAUTO, &QCheckBox::toggled, this, [this] { CheckBoxAUTOChange(); });
 
     Timer2 = new QTimer(this);

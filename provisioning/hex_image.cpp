@@ -86,7 +86,7 @@ ImageResult BuildFlashImage(const std::vector<std::string>& lines, std::size_t m
                                                        "). Abbruch.");
         if (record->type == 0x01) break;
         if ((record->type == 0x02 || record->type == 0x04) && record->data.size() == 2) {
-            const std::uint32_t value = (record->data[0] << 8) | record->data[1];
+            const auto value = static_cast<std::uint32_t>((record->data[0] << 8) | record->data[1]);
             base = record->type == 0x02 ? value << 4 : value << 16;
             continue;
         }

@@ -78,7 +78,7 @@ std::uint32_t g_bootStart = Board::kFlashSize;
 int guardedFlashIoctl(avr_io_t* io, std::uint32_t ctl, void* param) {
     if (ctl != AVR_IOCTL_FLASH_SPM) return g_flashIoctl(io, ctl, param);
     avr_t* avr = io->avr;
-    const std::uint32_t z = avr->data[30] | (avr->data[31] << 8);
+    const auto z = static_cast<std::uint32_t>(avr->data[30] | (avr->data[31] << 8));
     const std::uint8_t spmcsr = avr->data[kSpmcsr];
     const bool fromBootSection = avr->pc >= g_bootStart;
     const bool writesBootSection = (spmcsr & (kPgers | kPgwrt)) && z >= g_bootStart;
@@ -119,7 +119,8 @@ struct Board::Impl {
     std::uint64_t total() const { return base + avr->cycle; }
 
     std::uint32_t cyclesPerBit() const {
-        const std::uint32_t ubrr = avr->data[kUbrr0L] | ((avr->data[kUbrr0H] & 0x0F) << 8);
+        const auto ubrr =
+            static_cast<std::uint32_t>(avr->data[kUbrr0L] | ((avr->data[kUbrr0H] & 0x0F) << 8));
         return (ubrr + 1) * ((avr->data[kUcsr0A] & kU2x) ? 8 : 16);
     }
     std::uint64_t byteCycles() const { return 10ull * cyclesPerBit(); } // start, 8 data, stop
