@@ -44,6 +44,10 @@ void SetMillisecondClock(std::function<std::uint32_t()> clock) {
     timeSeam().clock = std::move(clock);
 }
 
+void SetLongestReplyWaitMs(int ms) {
+    timeSeam().longestReplyWaitMs = ms;
+}
+
 namespace detail {
 void ResetTime() {
     timeSeam() = {};

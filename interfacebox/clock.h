@@ -34,4 +34,8 @@ void SetTimeSeam(TimeSeam seam);
 // empty function restores the monotonic clock.
 void SetMillisecondClock(std::function<std::uint32_t()> clock);
 
+// Replaces only the longest wait for a reply byte (tests whose peer stays silent on purpose,
+// where a shorter wait ends the same way); 0 restores the protocol's waits.
+void SetLongestReplyWaitMs(int ms);
+
 } // namespace interfacebox

@@ -270,15 +270,17 @@ void TstCommandLine::hostileInputs_data() {
     QTest::newRow("record on a path out of /dev")
         << "victim" << QStringList{"--record", "yt", "--port", "VICTIM"} << 1 << notUnderDev;
     QTest::newRow("run on a path out of /dev")
-        << "victim"
-        << QStringList{"--run", QStringLiteral(PROGRAM_DATA_DIR "/hallo.tqx"), "--port", "VICTIM"}
+        << "victim" << QStringList{"--run",   QStringLiteral(PROGRAM_DATA_DIR "/hallo.tqx"),
+                                   "--delay", "0",
+                                   "--port",  "VICTIM"}
         << 0 << notUnderDev;
     QTest::newRow("window connects to a path out of /dev")
         << "victim" << QStringList{"--port", "VICTIM", "--connect"} << -1 << notUnderDev;
     QTest::newRow("settings FIFO, probe")
         << "ini fifo" << QStringList{"--probe", kMissingPort} << 1 << fifoIni;
     QTest::newRow("settings FIFO, record")
-        << "ini fifo" << QStringList{"--record", "yt", "--duration", "0"} << 0 << fifoIni;
+        << "ini fifo" << QStringList{"--record", "yt", "--duration", "0", "--seconds", "0.1"} << 0
+        << fifoIni;
     QTest::newRow("settings FIFO, run")
         << "ini fifo"
         << QStringList{"--run", QStringLiteral(PROGRAM_DATA_DIR "/hallo.tqx"), "--delay", "0"} << 0

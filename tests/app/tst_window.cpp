@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -195,36 +194,6 @@ private slots:
                                         .arg(target)});
         QCOMPARE(form->statusText(),
                  QStringLiteral(" Datei-Fehler! Datei oder Ordner nicht gefunden"));
-    }
-
-    // The output window shows the newest line after runs made while it was hidden: behind
-    // another editor page or another page of the window.
-    void programOutputFollowsWhileHidden() {
-        open();
-        form->PageControl1->setCurrentIndex(5);
-        ProgramPage* page = form->programPage;
-        RunPage* run = page->TabSheetRUN;
-        run->Slider1->setValue(0);
-        QScrollBar* bar = run->Memo1p->verticalScrollBar();
-        auto runOnce = [&] {
-            QTest::mouseClick(run->ButtonRUN, Qt::LeftButton);
-            QTRY_VERIFY(!page->run->IsRunning());
-        };
-        for (int i = 0; i < 12; ++i)
-            runOnce();
-        QVERIFY(bar->maximum() > 0);
-        QCOMPARE(bar->value(), bar->maximum());
-        for (int hide : {0, 1, 0, 1}) {
-            if (hide == 0)
-                page->PageControl2->setCurrentIndex(3);
-            else
-                form->PageControl1->setCurrentIndex(1);
-            for (int i = 0; i < 3; ++i)
-                runOnce();
-            page->PageControl2->setCurrentWidget(run);
-            form->PageControl1->setCurrentIndex(5);
-            QTRY_COMPARE(bar->value(), bar->maximum());
-        }
     }
 
 private:

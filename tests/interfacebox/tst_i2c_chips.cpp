@@ -114,6 +114,9 @@ void TstI2cChips::ads1115_data() {
 void TstI2cChips::ads1115() {
     QFETCH(double, volts);
     QFETCH(int, value);
+    // The converter model has its result at once; the 10 ms conversion waits would only cost
+    // time here (conversionWaitOnlyWithConverter times them).
+    SetTimeSeam({[] { return kTick; }, [](int) {}, 0});
     auto& ads = bus->attach<fakes::Ads1115Model>(0x49);
     ads.volts = {volts, 0.0, 0.0, 0.0};
     QCOMPARE(ReadAnalogInput(1), value);

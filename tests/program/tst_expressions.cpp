@@ -337,6 +337,8 @@ private slots:
         QCOMPARE(interfacebox::ReadDigitalInputs(), 0);
         box.join();
         QVERIFY(interfacebox::IsConnected());
+        // Nothing comes any more: a shorter wait for the reply ends the same way.
+        interfacebox::SetLongestReplyWaitMs(50);
         Evaluator e;
         int failures = 0;
         e.readingFailed = [&] { ++failures; };

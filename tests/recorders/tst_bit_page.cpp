@@ -1,6 +1,7 @@
 // The bit recorder and its page offscreen: start-up state, the status order of a start, the
 // vertical axis, lanes and edges (drawn and redrawn), 129 for inputs 1 and 8, continuous
-// file names, a lost box ending the run, and a run that goes on while the page is hidden.
+// file names and a lost box ending the run. Runs on the page's own timer are in
+// tst_recorder_page_runs.
 #include "bit_page.h"
 #include "clock.h"
 #include "device_state.h"
@@ -27,7 +28,6 @@ private slots:
     void continuousSlowRunWritesAStampedFile();
     void lostBoxEndsTheRun();
     void ctrlClickChoosesTheDirectory();
-    void keepsRunningWhileThePageIsHidden();
 
 private:
     void tickAt(std::uint32_t ms, int inputs);
@@ -206,17 +206,6 @@ void TstBitPage::ctrlClickChoosesTheDirectory() {
     page->ButtonDDClick(); // cancelled
     QCOMPARE(host.messages, QStringList{""});
     QVERIFY(!page->recorder().running());
-}
-
-void TstBitPage::keepsRunningWhileThePageIsHidden() {
-    SetMillisecondClock({});
-    page->ddtime->setCurrentIndex(0);
-    page->ddtimeChange();
-    tab->hide();
-    page->ButtonDDClick();
-    QTRY_COMPARE_WITH_TIMEOUT(page->ButtonDD->text(), QStringLiteral("&Start"), 5000);
-    QVERIFY(page->recorder().count() > 10);
-    QCOMPARE(host.status, QStringLiteral(" Bit-Schreiber beendet"));
 }
 
 QTEST_MAIN(TstBitPage)

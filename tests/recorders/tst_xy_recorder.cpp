@@ -174,8 +174,10 @@ void TstXyRecorder::lostBoxEndsTheRecording() {
     const QPointF cursor = recorder.cursor();
     if (hangUp)
         box.vanish();
-    else
+    else {
         box.setSilent(true);
+        SetLongestReplyWaitMs(50); // nothing comes any more: a shorter wait ends the same way
+    }
     QSignalSpy moved(&recorder, &XyRecorder::cursorMoved);
     recorder.tick();
     QCOMPARE(host.readingFailures, 1);

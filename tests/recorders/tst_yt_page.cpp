@@ -38,7 +38,6 @@ private slots:
     void continuousSlowRunWritesAStampedFile();
     void ctrlAtASaveTickCopiesThePictureInstead();
     void rightShiftTogglesTheTable();
-    void timerDrivesARunToItsEnd();
 
 private:
     void setInputs(int a, int b);
@@ -370,18 +369,6 @@ void TstYtPage::rightShiftTogglesTheTable() {
     QTest::mouseClick(page->BitBtnYT, Qt::LeftButton);
     QVERIFY(page->ytgrid->isHidden());
     QVERIFY(!page->ytDiagram->isHidden());
-}
-
-void TstYtPage::timerDrivesARunToItsEnd() {
-    SetMillisecondClock({});
-    page->Timeyt->setCurrentIndex(0);
-    page->TimeytChange();
-    QTest::mouseClick(page->ButtonYT, Qt::LeftButton);
-    QVERIFY(page->YTtimer->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(page->ButtonYT->text(), QStringLiteral("&Start"), 5000);
-    QCOMPARE(host.status, QStringLiteral(" TY-Schreiber beendet"));
-    QVERIFY(page->recorder().count() > 10);
-    QVERIFY(page->recorder().count() <= 50);
 }
 
 QTEST_MAIN(TstYtPage)

@@ -221,7 +221,10 @@ void TstYtRecorder::lostBoxEndsTheRun() {
     now += 20;
     recorder.tick();
     QCOMPARE(recorder.count(), 2);
-    if (loss == 0) box->setSilent(true);
+    if (loss == 0) {
+        box->setSilent(true);
+        SetLongestReplyWaitMs(50); // nothing comes any more: a shorter wait ends the same way
+    }
     if (loss == 1) box->vanish();
     if (loss == 2) CloseSerialPort(); // the overview's poll met the loss first
     now += 20;
